@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QSpinBox;
+class TNextGrid;
 
 class TReportingPage : public QWidget {
     Q_OBJECT
@@ -13,8 +14,10 @@ public:
 
     QCheckBox* GPRSPingTimeChk() const { return m_pingChk; }
     QSpinBox* GPRSPingTimeSpn() const { return m_pingSpn; }
+    TNextGrid* SpecialEventCodesGrd() const { return m_specialEventCodesGrd; }
 
 private:
     QCheckBox* m_pingChk;
     QSpinBox* m_pingSpn;
+    TNextGrid* m_specialEventCodesGrd;
 };

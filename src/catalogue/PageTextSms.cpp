@@ -1,5 +1,6 @@
 #include "PageTextSms.h"
 
+#include "NamesPanel.h"
 #include "PageCommon.h"
 
 #include <QComboBox>
@@ -17,6 +18,9 @@ TTextSmsPage::TTextSmsPage(QWidget* parent) : QWidget(parent) {
     m_sendSmsTypeCmb->hide();
     grid->addWidget(sendLab, 0, 0);
     grid->addWidget(m_sendSmsTypeCmb, 0, 1);
+
+    m_namesPanel = new TNamesPanel(this);
+    grid->addWidget(m_namesPanel, 1, 0, 1, 3);
 
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(1, 1);

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QComboBox;
+class TNamesPanel;
 
 class TTextSmsPage : public QWidget {
     Q_OBJECT
@@ -12,6 +13,7 @@ public:
     explicit TTextSmsPage(QWidget* parent = nullptr);
 
     QComboBox* SendSMSTypeCmb() const { return m_sendSmsTypeCmb; }
+    TNamesPanel* NamesPanel() const { return m_namesPanel; }
 
     // Refills the entries "DescribedOnly" and "All" in the language of the
     // moment, keeping the selected entry.
@@ -19,4 +21,5 @@ public:
 
 private:
     QComboBox* m_sendSmsTypeCmb;
+    TNamesPanel* m_namesPanel;
 };

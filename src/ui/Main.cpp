@@ -1,9 +1,9 @@
 #include "Main.h"
 
+#include "Catalogue.h"
 #include "ComPort.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
-#include "IdentityDispatcher.h"
 #include "N_About.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -251,15 +251,23 @@ void TMainFormFrm::FormCreate() {
     m_mainComPort->setObjectName(QStringLiteral("MainComPort"));
     m_tcpServer = new QTcpServer(this);
     m_tcpServer->setObjectName(QStringLiteral("IdTCPServer1"));
-    m_dispatcher = std::make_unique<TIdentityDispatcher>(TIdentityDispatcher::Targets{
-        [this](const std::string& text) { StatusDevPanel->setText(TextCodec::toQString(text)); },
-        [this](const std::string& text) { StatusSNPanel->setText(TextCodec::toQString(text)); },
-        [this](const std::string& text) { StatusVerPanel->setText(TextCodec::toQString(text)); },
-        [this](const std::string& text) { StatusImeiPanel->setText(TextCodec::toQString(text)); },
-        [this](const std::string& text) {
-            if (m_dataComm)
-                m_dataComm->DeviceVersionField = text;
-        }});
+    TCatalogueControls pages;
+    pages.MainTbs = MainTbs;
+    pages.GPRSGSMReportingTbs = GPRSGSMReportingTbs;
+    pages.TextSMSreportingTbs = TextSMSreportingTbs;
+    pages.ComportTbs = ComportTbs;
+    pages.StatusDevPanel = StatusDevPanel;
+    pages.StatusImeiPanel = StatusImeiPanel;
+    pages.StatusSNPanel = StatusSNPanel;
+    pages.StatusVerPanel = StatusVerPanel;
+    TCatalogueServices services;
+    services.Lookup = [this](const QString& key) { return Lookup(key); };
+    services.FullAccess = [this] { return m_login.FullAccess(); };
+    services.DeviceVersion = [this](const std::string& version) {
+        if (m_dataComm)
+            m_dataComm->DeviceVersionField = version;
+    };
+    m_catalogue = new TCatalogue(pages, std::move(services), this);
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         m_dataComm = std::make_unique<TDataCommunication>(
@@ -484,7 +492,7 @@ void TMainFormFrm::AboutMenuMmiClick() {
 }
 
 void TMainFormFrm::DispatchPacket(const TPacket& packet) {
-    m_dispatcher->DispatchReply(packet);
+    m_catalogue->DispatchReply(packet);
 }
 
 // ---------------------------------------------------------------- language

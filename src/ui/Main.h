@@ -31,7 +31,7 @@ class QTreeWidgetItem;
 class TComPort;
 class TDataCommunication;
 class TFirmware;
-class TIdentityDispatcher;
+class TCatalogue;
 class TShortcutFilter;
 class TStatusPanel;
 
@@ -92,6 +92,7 @@ public:
     TConnections* Connections() const { return m_connections; }
     TComPort* MainComPort() const { return m_mainComPort; }
     TFirmware* Firmware() const { return m_firmware.get(); }
+    TCatalogue* Catalogue() const { return m_catalogue; }
 
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
@@ -160,7 +161,7 @@ private:
     TComPort* m_mainComPort = nullptr;
     QTcpServer* m_tcpServer = nullptr;
     TConnections* m_connections = nullptr;
-    std::unique_ptr<TIdentityDispatcher> m_dispatcher;
+    TCatalogue* m_catalogue = nullptr;
     std::unique_ptr<TDataCommunication> m_dataComm;
     std::unique_ptr<TFirmware> m_firmware;
     TShortcutFilter* m_shortcuts = nullptr;

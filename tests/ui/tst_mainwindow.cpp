@@ -6,7 +6,6 @@
 #include "Connections.h"
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
-#include "IdentityDispatcher.h"
 #include "Main.h"
 #include "N_Common.h"
 #include "N_Language.h"
@@ -526,23 +525,6 @@ private slots:
         QCOMPARE(window.StatusImeiPanel->text(), QStringLiteral("IMEI: N/A"));
         QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
         QCOMPARE(window.DebugMemo->toPlainText(), QStringLiteral("F1"));
-    }
-
-    void identityDispatcher_readsGroupZeroAndIgnoresOtherGroups() {
-        std::string model, imei;
-        TIdentityDispatcher dispatcher({[&](const std::string& t) { model = t; }, nullptr, nullptr,
-                                        [&](const std::string& t) { imei = t; }, nullptr});
-        TPacket group1;
-        group1.Command = "F3";
-        group1.Items = {{"100", "Account"}, {"000", "Dev: X"}};
-        dispatcher.DispatchReply(group1);
-        QVERIFY(model.empty());
-        TPacket group0;
-        group0.Command = "F3";
-        group0.Items = {{"000", "Dev: N05"}, {"010", "FFFF"}};
-        dispatcher.DispatchReply(group0);
-        QCOMPARE(model, std::string("Dev: N05"));
-        QVERIFY(imei.empty()); // only a status reply resets the IMEI
     }
 
     void debugPanel_tracesFramesOnlyWhileVisible_data() {

@@ -1,0 +1,186 @@
+// The platform controls the pages are built from: integer edit with its
+// hexadecimal mode, spin edit keeping received values, masked edit, grid.
+#include "IntEdit.h"
+#include "MaskEdit.h"
+#include "NextGrid.h"
+#include "SpinEdit.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// Types into a grid cell the way a user does: open the editor, type, press Enter.
+void TypeIntoCell(TNextGrid& grid, int row, int column, const QString& keys) {
+    grid.setCurrentCell(row, column);
+    grid.editItem(grid.item(row, column));
+    auto* editor = qobject_cast<QLineEdit*>(grid.viewport()->focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, keys);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits the editor's text from its event loop.
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void intEdit_hexModeKeepsTheNumber() {
+        TIntEdit edit;
+        edit.SetBounds(0, 65535);
+        edit.SetMaxLength(4);
+        edit.SetHexMode(true);
+        edit.SetValue(65535);
+        QCOMPARE(edit.text(), QStringLiteral("FFFF"));
+        edit.SetHexMode(false);
+        QCOMPARE(edit.text(), QStringLiteral("65535"));
+        QCOMPARE(edit.Value(), 65535);
+        edit.SetHexMode(true);
+        QCOMPARE(edit.text(), QStringLiteral("FFFF"));
+    }
+
+    void intEdit_typing_data() {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qint64>("afterLeaving");
+        QTest::newRow("hex lower case becomes upper") << true << "1a2b" << "1A2B" << qint64(0x1A2B);
+        QTest::newRow("decimal drops letters") << false << "1a2" << "12" << qint64(12);
+        QTest::newRow("hex drops non-hex letters") << true << "g1" << "1" << qint64(1);
+        QTest::newRow("decimal over the bound is clamped on leaving") << false << "9999" << "9999" << qint64(1800);
+    }
+    void intEdit_typing() {
+        QFETCH(bool, hex);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(qint64, afterLeaving);
+        TIntEdit edit;
+        edit.SetBounds(0, hex ? 65535 : 1800);
+        edit.SetMaxLength(4);
+        edit.SetHexMode(hex);
+        QTest::keyClicks(&edit, keys);
+        QCOMPARE(edit.text(), shown);
+        emit edit.editingFinished();
+        QCOMPARE(edit.Value(), afterLeaving);
+    }
+
+    void intEdit_malformedTextReadsAsZero() {
+        TIntEdit edit;
+        edit.setText(QStringLiteral("12x"));
+        QCOMPARE(edit.Value(), 0);
+    }
+
+    void spinEdit_keepsAReceivedValueUntilLeft() {
+        TSpinEdit spin;
+        spin.SetBounds(30, 1800);
+        spin.SetReceivedValue(0);
+        QCOMPARE(spin.Value(), 0);
+        spin.SetReceivedValue(5000);
+        QCOMPARE(spin.Value(), 5000);
+        spin.ApplyBounds();
+        QCOMPARE(spin.Value(), 1800);
+        QCOMPARE(spin.minimum(), 30);
+        QCOMPARE(spin.maximum(), 1800);
+    }
+
+    void spinEdit_codeAndStepsApplyTheBounds() {
+        TSpinEdit spin;
+        spin.SetBounds(30, 1800);
+        spin.setSingleStep(10);
+        spin.SetValue(0);
+        QCOMPARE(spin.Value(), 30);
+        spin.SetValue(1800);
+        QSignalSpy stepped(&spin, &TSpinEdit::stepped);
+        spin.stepBy(1);
+        QCOMPARE(spin.Value(), 1800);
+        QCOMPARE(stepped.count(), 1);
+        spin.SetReceivedValue(0);
+        spin.stepBy(-1);
+        QCOMPARE(spin.Value(), 30);
+    }
+
+    void maskEdit_typing_data() {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("spaces in the mask mean nothing") << "(\\d | [A-F]){3}" << true << "1a2b" << "1A2";
+        QTest::newRow("letters outside the mask dropped") << "(\\d | [A-F]){3}" << true << "G+5" << "5";
+        QTest::newRow("one letter E or R") << "([E] | [R]){1}" << true << "xre" << "R";
+        QTest::newRow("hex without upper case keeps case") << "[0-9a-fA-F]{0,16}" << false << "abZ1" << "ab1";
+        QTest::newRow("no mask takes everything") << "" << false << "a b+" << "a b+";
+    }
+    void maskEdit_typing() {
+        QFETCH(QString, mask);
+        QFETCH(bool, upper);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        TMaskEdit edit;
+        edit.SetMask(mask);
+        edit.SetUpperCase(upper);
+        QTest::keyClicks(&edit, keys);
+        QCOMPARE(edit.text(), shown);
+    }
+
+    void grid_rowsCellsAndStates() {
+        TNextGrid grid;
+        TNextGrid::TColumn name;
+        name.Name = QStringLiteral("NameNxc");
+        TNextGrid::TColumn check;
+        check.Name = QStringLiteral("CheckNxc");
+        check.Kind = TNextGrid::TColumnKind::CheckBox;
+        grid.SetColumns({name, check});
+        QCOMPARE(grid.ColumnIndex(QStringLiteral("CheckNxc")), 1);
+        grid.AddRows(2);
+        grid.EnsureRows(4);
+        QCOMPARE(grid.rowCount(), 4);
+        QVERIFY(!grid.Checked(3, 1));
+        grid.SetChecked(3, 1, true);
+        QVERIFY(grid.Checked(3, 1));
+        QVERIFY(grid.CellState(0, 0).isEmpty());
+        grid.SetCellState(0, 0, QStringLiteral("False"));
+        QCOMPARE(grid.CellState(0, 0), QStringLiteral("False"));
+        grid.SetCellState(0, 0, QString());
+        QVERIFY(grid.CellState(0, 0).isEmpty());
+        grid.SetColorRule([](int row, int) -> std::optional<QColor> {
+            return row == 1 ? std::optional<QColor>(QColor(128, 128, 128)) : std::nullopt;
+        });
+        QCOMPARE(grid.CellColor(1, 0), std::optional<QColor>(QColor(128, 128, 128)));
+        QVERIFY(!grid.CellColor(0, 0));
+        grid.ClearRows();
+        QCOMPARE(grid.rowCount(), 0);
+    }
+
+    void grid_keyFilterAndAfterEditSeeOnlyTheUsersEdits() {
+        TNextGrid grid;
+        TNextGrid::TColumn number;
+        number.Name = QStringLiteral("NxTextColumn1");
+        number.MaxLength = 3;
+        TNextGrid::TColumn text;
+        text.Name = QStringLiteral("NxTextColumn2");
+        grid.SetColumns({number, text});
+        grid.AddRows(2);
+        grid.SetKeyFilter([](int column, QChar c, int) { return column != 0 || c.isDigit(); });
+        QSignalSpy afterEdit(&grid, &TNextGrid::afterEdit);
+        grid.show();
+
+        grid.SetCellText(0, 1, QStringLiteral("by code"));
+        QCOMPARE(afterEdit.count(), 0);
+
+        TypeIntoCell(grid, 0, 0, QStringLiteral("1a23456"));
+        QCOMPARE(grid.CellText(0, 0), QStringLiteral("123"));
+        TypeIntoCell(grid, 1, 1, QStringLiteral("Garage a"));
+        QCOMPARE(grid.CellText(1, 1), QStringLiteral("Garage a"));
+        QCOMPARE(afterEdit.count(), 2);
+        QCOMPARE(afterEdit.at(0).at(0).toInt(), 0);
+        QCOMPARE(afterEdit.at(1).at(1).toInt(), 1);
+    }
+};
+
+QObject* NewTestControls() {
+    return new TestControls;
+}
+
+#include "tst_controls.moc"
