@@ -412,8 +412,11 @@ bool TDataCommunication::WriteFirmware(const std::string& accessCode, const TFir
         return false;
     }
     constexpr int kAttempts = 3;
+    // "ABORT" ends the transfer at once: the window has closed the link by then,
+    // and a further attempt could only report the closed port instead.
     Exchange(BuildFirmwareRequest(accessCode, firmware.VersionCode()), BuildRepeatRequest(1, 1),
-             TCommState::WaitingAnswer, {TCommState::ResponseOK, TCommState::VersionOK, TCommState::Ready},
+             TCommState::WaitingAnswer,
+             {TCommState::ResponseOK, TCommState::VersionOK, TCommState::Ready, TCommState::ErrorAbort},
              kAttempts);
     SetStatusKey(State, {TCommState::ResponseOK, TCommState::Ready});
     if (State == TCommState::VersionOK)
@@ -437,7 +440,7 @@ bool TDataCommunication::WriteFirmware(const std::string& accessCode, const TFir
         }
         // Header numbers are one byte: FE carries the count and position modulo 256.
         Exchange(packet, BuildRepeatRequest(static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(i)),
-                 TCommState::WaitingAnswer, {TCommState::ResponseOK}, kAttempts);
+                 TCommState::WaitingAnswer, {TCommState::ResponseOK, TCommState::ErrorAbort}, kAttempts);
         SetStatusKey(State, {TCommState::ResponseOK});
         if (State != TCommState::ResponseOK)
             return false;

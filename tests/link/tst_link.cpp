@@ -622,6 +622,34 @@ private slots:
         QCOMPARE(static_cast<int>(fe.front().packet.PacketNumber), 1);
     }
 
+    void firmwareAbort_endsTheTransferAtOnceWithErrorAbort_data() {
+        QTest::addColumn<int>("reply");         // the reply replaced by "ABORT"
+        QTest::addColumn<int>("packetsSent");   // firmware packets that went out
+        QTest::addColumn<int>("gaugePosition"); // -1: the start was never accepted
+        QTest::newRow("answering the start request") << 1 << 0 << -1;
+        QTest::newRow("answering packet 2") << 3 << 2 << 1;
+    }
+    void firmwareAbort_endsTheTransferAtOnceWithErrorAbort() {
+        QFETCH(int, reply);
+        QFETCH(int, packetsSent);
+        QFETCH(int, gaugePosition);
+        auto firmware = makeFirmware(3);
+        QVERIFY(firmware);
+        Rig rig;
+        // The window closes the link on "ABORT"; any further attempt would find it closed.
+        rig.window.onAbort = [&] { rig.port.close(); };
+        rig.device.injectFault("abort", reply);
+        TestGauge gauge;
+        QVERIFY(!rig.comm.WriteFirmware(kCode, *firmware, &gauge));
+        QCOMPARE(rig.comm.StatusKey, std::string("ErrorAbort"));
+        QCOMPARE(rig.window.aborts, 1);
+        QCOMPARE(rig.requestsWith("FA").size(), std::size_t(1));
+        QVERIFY(rig.requestsWith("FE").empty());
+        QCOMPARE(static_cast<int>(rig.port.writes().size()), 1 + packetsSent);
+        QCOMPARE(gauge.position, gaugePosition);
+        QCOMPARE(rig.comm.State, TCommState::Idle);
+    }
+
     void writeFirmware_withoutLink_failsWithAKey() {
         auto firmware = makeFirmware(1);
         QVERIFY(firmware);
