@@ -4,6 +4,7 @@
 #include "ComPort.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
+#include "FirmwareUpdate.h"
 #include "N_About.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -162,6 +163,7 @@ void TMainFormFrm::CreateButtonBar(QWidget* parent) {
     for (QPushButton* button : {ConnectDisconnectBtn, ReadBtn, OpenLastBtn, WriteBtn, OpenBtn, SaveBtn})
         button->setMinimumWidth(112);
     connect(StatusBtn, &QPushButton::clicked, this, &TMainFormFrm::StatusBtnClick);
+    connect(Button4, &QPushButton::clicked, this, &TMainFormFrm::Button4Click);
 }
 
 void TMainFormFrm::CreatePages() {
@@ -295,6 +297,11 @@ void TMainFormFrm::FormCreate() {
     TextSMSreportingTbs->FillSendSmsTypes([this](const QString& key) { return Lookup(key); });
     m_connections->LockLinkMode(true);
 
+    m_firmwareUpdate = std::make_unique<TFirmwareUpdate>(m_dataComm.get(), m_firmware.get(), FirmwareTbs);
+    FirmwareTbs->Attach(m_firmwareUpdate.get(),
+                        {[this] { return StatusDevPanel->text(); }, [this] { return m_login.AccessCode(); },
+                         [this](bool busy) { SetFirmwareTransferBusy(busy); }});
+
     connect(ComportTbs->ChooseLanguageCmb(), &QComboBox::currentIndexChanged, this,
             [this](int) { ChooseLanguageCmbChange(); });
     m_messageRetry = new QTimer(this);
@@ -312,6 +319,7 @@ void TMainFormFrm::FormDestroy() {
         Translator()->UnregisterForm(this);
     WritePreferences();
     MainTreeView->clear();
+    m_firmwareUpdate.reset();
     m_firmware.reset();
     {
         std::lock_guard<std::mutex> lock(LinkLock());
@@ -413,7 +421,9 @@ void TMainFormFrm::ShowPage(QWidget* page) {
 // ---------------------------------------------------------------- enable rules
 
 void TMainFormFrm::OnSettingsReadChanged(bool settingsRead) {
-    WriteBtn->setEnabled(settingsRead && Connected());
+    // A read inside a firmware transfer (its configuration backup) leaves Write
+    // to the end of the transfer.
+    WriteBtn->setEnabled(settingsRead && Connected() && !m_firmwareBusy);
 }
 
 bool TMainFormFrm::Connected() const {
@@ -436,20 +446,23 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
     if (busy && !m_firmwareBusy)
         m_openLastBeforeTransfer = OpenLastBtn->isEnabled();
     m_firmwareBusy = busy;
+    if (m_connections)
+        m_connections->SetIdleTimer(!busy);
     for (QWidget* control : commands)
         control->setEnabled(!busy);
     if (busy)
         return;
     // Everything comes back on, except what would offer a command that cannot
     // work now: the link commands when the transfer ended with the link closed,
-    // and reopening the last settings file when there never was one.
+    // writing before a configuration was read, reopening the last settings file
+    // when there never was one, and Start without a valid file.
+    const bool connected = Connected();
+    ReadBtn->setEnabled(connected);
+    StatusBtn->setEnabled(connected);
+    WriteBtn->setEnabled(connected && m_login.SettingsRead());
+    restoreBtn->setEnabled(connected && m_connections->LinkMode() == TConnections::Direct);
     OpenLastBtn->setEnabled(m_openLastBeforeTransfer);
-    if (!Connected()) {
-        for (QPushButton* linkCommand : {ReadBtn, StatusBtn, WriteBtn, restoreBtn})
-            linkCommand->setEnabled(false);
-    } else if (m_connections->LinkMode() != TConnections::Direct) {
-        restoreBtn->setEnabled(false);
-    }
+    FirmwareTbs->StartBtn()->setEnabled(m_firmware && m_firmware->PacketCount() > 0);
 }
 
 bool TMainFormFrm::WorkflowRunning() const {
@@ -489,6 +502,10 @@ void TMainFormFrm::ParseBtnClick() {
 
 void TMainFormFrm::AboutMenuMmiClick() {
     ShowAbout();
+}
+
+void TMainFormFrm::Button4Click() {
+    m_firmwareUpdate->ShowCompletion();
 }
 
 void TMainFormFrm::DispatchPacket(const TPacket& packet) {

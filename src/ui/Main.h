@@ -32,6 +32,7 @@ class TComPort;
 class TDataCommunication;
 class TFirmware;
 class TCatalogue;
+class TFirmwareUpdate;
 class TShortcutFilter;
 class TStatusPanel;
 
@@ -58,6 +59,8 @@ public:
     void ParseBtnClick();
     void ChooseLanguageCmbChange();
     void AboutMenuMmiClick();
+    // The hidden test button: the completion message of a firmware transfer.
+    void Button4Click();
     void ExitMenuMmiClick() { close(); }
 
     // Link host. The access level rule: full access unless an N20 family
@@ -67,8 +70,9 @@ public:
     void ShowWaitWindow() override;
     std::string CurrentAccessCode() const override;
     // Busy state of a firmware transfer: every command and the settings page
-    // off; afterwards on again, except the link commands when the link is
-    // closed by then, and OpenLastBtn, which gets back its earlier state.
+    // off and the idle timer stopped; afterwards each command back on by the
+    // window's rules (never Write without a read, no link command on a closed
+    // link), OpenLastBtn with its earlier state, the idle timer running again.
     void SetFirmwareTransferBusy(bool busy);
     bool FirmwareTransferBusy() const { return m_firmwareBusy; }
     // True while a command runs: wait window, firmware transfer or a modal dialog.
@@ -93,6 +97,7 @@ public:
     TComPort* MainComPort() const { return m_mainComPort; }
     TFirmware* Firmware() const { return m_firmware.get(); }
     TCatalogue* Catalogue() const { return m_catalogue; }
+    TFirmwareUpdate* FirmwareUpdate() const { return m_firmwareUpdate.get(); }
 
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
@@ -164,6 +169,7 @@ private:
     TCatalogue* m_catalogue = nullptr;
     std::unique_ptr<TDataCommunication> m_dataComm;
     std::unique_ptr<TFirmware> m_firmware;
+    std::unique_ptr<TFirmwareUpdate> m_firmwareUpdate;
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;

@@ -3,11 +3,15 @@
 // path and the language switch.
 
 #include "ComPort.h"
+#include "ComPortPty.h"
 #include "Connections.h"
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
+#include "FirmwareFile.h"
+#include "FirmwareUpdate.h"
 #include "Main.h"
 #include "N_Common.h"
+#include "N_Firmware.h"
 #include "N_Language.h"
 #include "N_WaitForm.h"
 #include "PageFirmware.h"
@@ -23,19 +27,24 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(FirmwareAnswer)
 
 namespace {
 
@@ -71,6 +80,21 @@ struct DemoLink {
 bool ClickConnectAndWait(TMainFormFrm& window) {
     window.ConnectDisconnectBtn->click();
     return QTest::qWaitFor([] { return WaitWindow() == nullptr; });
+}
+
+// The controls a firmware transfer locks: every command and the settings page.
+QList<QWidget*> LockedDuringTransfer(TMainFormFrm& window) {
+    return {window.ConnectDisconnectBtn,
+            window.ReadBtn,
+            window.OpenLastBtn,
+            window.WriteBtn,
+            window.OpenBtn,
+            window.SaveBtn,
+            window.StatusBtn,
+            window.MainTbs->RestoreBtn(),
+            window.FirmwareTbs->StartBtn(),
+            window.FirmwareTbs->BrowseFirmFileBtn(),
+            window.ComportTbs};
 }
 
 } // namespace
@@ -478,30 +502,293 @@ private slots:
         QVERIFY(!window.MainComPort()->IsOpen());
     }
 
-    void firmwareTransfer_locksCommandsAndFunctionKeys() {
+    // ---- firmware page ----------------------------------------------------------
+
+    void firmwarePage_showsItsControlsWithTheirTexts() {
+        TMainFormFrm window;
+        TFirmwarePage* page = window.FirmwareTbs;
+        const char* const captions[] = {
+            "fwNoteLab", "OpenFirmwareFileLab", "p1Lab",        "FirmwareUpdateLab", "ProgressLab", "p2Lab",
+            "p6Lab",     "step2DescLab",        "step6DescLab", "BrowseFirmFileBtn", "StartBtn"};
+        for (const char* name : captions) {
+            QAbstractButton* button = page->findChild<QAbstractButton*>(QLatin1String(name));
+            QLabel* label = page->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(button || label, name);
+            const QString key = QString::fromLatin1(name).chopped(3);
+            QCOMPARE(button ? button->text() : label->text(), Lookup(key));
+        }
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("p1Lab"))->text(), QStringLiteral("1."));
+        QVERIFY(page->fwNoteLab()->wordWrap());
+        QVERIFY(page->FirmwareFileNameLab()->isReadOnly());
+        QVERIFY(
+            page->NoLangFwStepsPnl()->isAncestorOf(page->findChild<QLabel*>(QStringLiteral("step4DescLab"))));
+        QVERIFY(!page->StartBtn()->isEnabled());
+        QVERIFY(!page->PacketTimeoutSpn()->isVisibleTo(&window));
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("PacketTimeoutLab"))->isVisibleTo(&window));
+    }
+
+    void browse_asksThroughTheOpenDialogAndChecksTheModel() {
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
         QVERIFY(ClickConnectAndWait(window));
-        QObject::disconnect(window.SaveBtn, &QPushButton::clicked, nullptr, nullptr);
-        QSignalSpy saves(window.SaveBtn, &QPushButton::clicked);
+        TFirmwarePage* page = window.FirmwareTbs;
 
-        window.SetFirmwareTransferBusy(true);
-        for (QWidget* control : {static_cast<QWidget*>(window.ConnectDisconnectBtn),
-                                 static_cast<QWidget*>(window.ReadBtn), static_cast<QWidget*>(window.SaveBtn),
-                                 static_cast<QWidget*>(window.FirmwareTbs->BrowseFirmFileBtn()),
-                                 static_cast<QWidget*>(window.ComportTbs)})
-            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-        QTest::keyClick(window.MainTreeView, Qt::Key_F5);
-        QCOMPARE(saves.count(), 0);
+        m_prompts->fileNames = {QString()}; // cancelled
+        page->BrowseFirmFileBtn()->click();
+        QCOMPARE(m_prompts->texts(QStringLiteral("open")), QStringList{Lookup(QStringLiteral("Open"))});
+        QVERIFY(page->FirmwareFileNameLab()->text().isEmpty());
 
-        window.SetFirmwareTransferBusy(false);
-        QVERIFY(window.ReadBtn->isEnabled());
-        QVERIFY(window.WriteBtn->isEnabled());
+        const QString good = WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 2);
+        m_prompts->fileNames = {good};
+        page->BrowseFirmFileBtn()->click();
+        QCOMPARE(page->FirmwareFileNameLab()->text(), QDir::toNativeSeparators(good));
+        QVERIFY(page->StartBtn()->isEnabled());
+        QCOMPARE(window.Firmware()->PacketCount(), 2);
+
+        // A file for another model leaves the page as it was.
+        m_prompts->fileNames = {WriteFirmwareFile(m_dir, QStringLiteral("N20C_0109.prg"), 1)};
+        page->BrowseFirmFileBtn()->click();
+        QCOMPARE(m_prompts->texts(QStringLiteral("error")),
+                 QStringList{Lookup(QStringLiteral("BadFirmwareFile"))});
+        QCOMPARE(page->FirmwareFileNameLab()->text(), QDir::toNativeSeparators(good));
+        QVERIFY(page->StartBtn()->isEnabled());
+    }
+
+    // F9 starts the transfer; while it runs every command of the window and the
+    // settings page are off and no function key does anything; afterwards the
+    // commands follow the window's rules again.
+    void firmwareTransfer_locksTheWindowAndLeavesItByItsRules_data() {
+        QTest::addColumn<FirmwareAnswer>("answer");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("reply"); // 1 answers the start, k + 1 packet k
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<QString>("key"); // "" for the completion message
+        QTest::addColumn<bool>("connectedAfter");
+        QTest::addColumn<int>("gauge"); // packets the gauge shows at the end
+        QTest::newRow("whole transfer, nothing read: no Write")
+            << FirmwareAnswer::Ok << "" << 0 << false << "" << true << 3;
+        QTest::newRow("whole transfer after a read: Write")
+            << FirmwareAnswer::Ok << "" << 0 << true << "" << true << 3;
+        QTest::newRow("READY") << FirmwareAnswer::Ready << "" << 0 << false << "" << true << 3;
+        QTest::newRow("VERNROK") << FirmwareAnswer::VersionNotOk << "" << 0 << true << "VersionOK" << true
+                                 << 0;
+        QTest::newRow("lost reply") << FirmwareAnswer::Ok << "drop" << 3 << false << "" << true << 3;
+        QTest::newRow("three failed tries")
+            << FirmwareAnswer::Ok << "silent" << 3 << true << "ErrorNoResponse" << true << 1;
+        QTest::newRow("ABORT at the start")
+            << FirmwareAnswer::Ok << "abort" << 1 << true << "ErrorAbort" << false << 0;
+        QTest::newRow("ABORT mid-way")
+            << FirmwareAnswer::Ok << "abort" << 3 << true << "ErrorAbort" << false << 1;
+    }
+    void firmwareTransfer_locksTheWindowAndLeavesItByItsRules() {
+        QFETCH(FirmwareAnswer, answer);
+        QFETCH(QString, fault);
+        QFETCH(int, reply);
+        QFETCH(bool, readBefore);
+        QFETCH(QString, key);
+        QFETCH(bool, connectedAfter);
+        QFETCH(int, gauge);
+        PacketTimeout = 300;
+        DemoLink link;
+        link.device.setFirmwareAnswer(answer);
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickConnectAndWait(window));
+        window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+        window.Login().SetSettingsRead(readBefore);
+        QCOMPARE(window.WriteBtn->isEnabled(), readBefore);
+        m_prompts->fileNames = {WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 3)};
+        window.FirmwareTbs->BrowseFirmFileBtn()->click();
+        m_prompts->shown.clear();
+        if (!fault.isEmpty())
+            QVERIFY(link.device.injectFault(fault.toStdString(), reply));
+
+        // The gauge as an earlier transfer left it: the new one empties it inside
+        // the busy state before it sends anything, and again lets every step show.
+        QProgressBar* bar = window.FirmwareTbs->FirmwareUpdateGauge();
+        bar->setRange(0, 10);
+        bar->setValue(5);
+        const QList<QWidget*> locked = LockedDuringTransfer(window);
+        std::vector<std::unique_ptr<QSignalSpy>> clicks;
+        QStringList enabledDuring;
+        QList<int> steps;
+        // Checked while the transfer runs: at its start and after packet 1.
+        const auto checkLocked = [&] {
+            for (QWidget* control : locked)
+                if (control->isEnabled())
+                    enabledDuring << control->objectName();
+            if (clicks.empty())
+                for (QWidget* control : locked)
+                    if (auto* button = qobject_cast<QAbstractButton*>(control))
+                        clicks.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+            for (int k : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8,
+                          Qt::Key_F9, Qt::Key_F11})
+                QTest::keyClick(window.MainTreeView, static_cast<Qt::Key>(k));
+        };
+        connect(bar, &QProgressBar::valueChanged, &window, [&](int value) {
+            steps << value;
+            if (value <= 1 && steps.count(value) == 1)
+                checkLocked();
+        });
+
+        QTest::keyClick(window.MainTreeView, Qt::Key_F9);
+        PacketTimeout = kDefaultPacketTimeout;
+
+        QVERIFY(!clicks.empty());
+        QVERIFY2(enabledDuring.isEmpty(), qPrintable(enabledDuring.join(QLatin1Char(' '))));
+        for (const auto& spy : clicks)
+            QCOMPARE(spy->count(), 0);
+        QVERIFY(!window.FirmwareTransferBusy());
+        QVERIFY(!window.WorkflowRunning());
+        // One outcome message; an abort also queues its own notice for later.
+        const QString text = key.isEmpty() ? TFirmwareUpdate::CompletionText() : Lookup(key);
+        QCOMPARE(m_prompts->shown.size(), 1);
+        QCOMPARE(m_prompts->shown.first().kind, key.isEmpty() || key == QLatin1String("VersionOK")
+                                                    ? QStringLiteral("message")
+                                                    : QStringLiteral("error"));
+        QCOMPARE(m_prompts->shown.first().text, text);
+        // The gauge moved one step per accepted packet.
+        QList<int> expectedSteps;
+        for (int k = 0; k <= gauge; ++k)
+            expectedSteps << k;
+        QCOMPARE(steps, expectedSteps);
+        QCOMPARE(bar->value(), gauge);
+
+        // The window's rules.
+        QCOMPARE(window.Connected(), connectedAfter);
+        QVERIFY(window.ConnectDisconnectBtn->isEnabled());
+        QVERIFY(window.OpenBtn->isEnabled());
+        QVERIFY(window.SaveBtn->isEnabled());
+        QVERIFY(window.FirmwareTbs->BrowseFirmFileBtn()->isEnabled());
+        QVERIFY(window.ComportTbs->isEnabled());
+        QVERIFY(window.FirmwareTbs->StartBtn()->isEnabled()); // the same file can be sent again
+        QVERIFY(!window.OpenLastBtn->isEnabled());            // no settings file was ever opened
+        QCOMPARE(window.ReadBtn->isEnabled(), connectedAfter);
+        QCOMPARE(window.StatusBtn->isEnabled(), connectedAfter);
+        QCOMPARE(window.MainTbs->RestoreBtn()->isEnabled(), connectedAfter);
+        QCOMPARE(window.WriteBtn->isEnabled(), connectedAfter && readBefore);
+        if (!connectedAfter)
+            QTRY_VERIFY(m_prompts->texts(QStringLiteral("message"))
+                            .contains(Lookup(QStringLiteral("AbortReceived"))));
+    }
+
+    void firmwareTransfer_unpluggedMidway_endsDisconnected() {
+        if (!TPtyEmulatorServer::Supported())
+            QSKIP("no pseudo-terminals on this system");
+        DeviceEmulator device(EmulatorFamily::N20D);
+        TPtyEmulatorServer server(device);
+        QVERIFY(server.Open());
+        TMainFormFrm window;
+        window.MainComPort()->SetPortName(server.PortPath());
+        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(window.Connected());
+        window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+        window.Login().SetSettingsRead(true);
+        m_prompts->fileNames = {WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 4)};
+        window.FirmwareTbs->BrowseFirmFileBtn()->click();
+        m_prompts->shown.clear();
+        // The adapter goes while the device works on packet 3.
+        device.injectFault(EmulatorFault::Delay, 4, 200);
+        server.OnRequest = [&](const EmulatorRequest&) {
+            if (device.firmwarePackets().size() == 3)
+                QTimer::singleShot(0, &server, [&] { server.Unplug(); });
+        };
+        window.FirmwareTbs->StartBtn()->click();
+
+        QVERIFY(!window.FirmwareTransferBusy());
+        QCOMPARE(m_prompts->texts(QStringLiteral("error")),
+                 QStringList{Lookup(QStringLiteral("NoConnectionToObject"))});
+        QCOMPARE(window.FirmwareTbs->FirmwareUpdateGauge()->value(), 2);
+        QVERIFY(!window.Connected());
+        for (QWidget* off :
+             {static_cast<QWidget*>(window.ReadBtn), static_cast<QWidget*>(window.WriteBtn),
+              static_cast<QWidget*>(window.StatusBtn), static_cast<QWidget*>(window.MainTbs->RestoreBtn())})
+            QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+        QVERIFY(window.ConnectDisconnectBtn->isEnabled());
         QVERIFY(window.FirmwareTbs->StartBtn()->isEnabled());
-        QVERIFY(!window.OpenLastBtn->isEnabled()); // no settings file was ever opened
-        QTest::keyClick(window.MainTreeView, Qt::Key_F5);
-        QCOMPARE(saves.count(), 1);
+        QTRY_VERIFY(m_prompts->texts(QStringLiteral("message")).contains(Lookup(QStringLiteral("PortLost"))));
+    }
+
+    void firmwareGauge_showsPacketsAndTheTimeLeft() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickConnectAndWait(window));
+        window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+        window.FirmwareUpdate()->SelectFirmwareFile(
+            WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 3));
+        QString midway;
+        QProgressBar* bar = window.FirmwareTbs->FirmwareUpdateGauge();
+        connect(bar, &QProgressBar::valueChanged, &window, [&](int value) {
+            if (value == 1)
+                midway = bar->text();
+        });
+        window.FirmwareTbs->StartBtn()->click();
+        QCOMPARE(bar->maximum(), 3);
+        QVERIFY2(midway.startsWith(QStringLiteral("1 / 3")), qPrintable(midway));
+        const QString left = Lookup(QStringLiteral("FirmwareTimeLeft"));
+        QVERIFY2(midway.contains(left.left(left.indexOf(QLatin1String("%1")))) &&
+                     midway.contains(left.mid(left.indexOf(QLatin1String("%1")) + 2)),
+                 qPrintable(midway));
+        QVERIFY2(bar->text().startsWith(QStringLiteral("3 / 3")), qPrintable(bar->text()));
+        QVERIFY(bar->text().contains(left.arg(QStringLiteral("0:00"))));
+    }
+
+    void firmwareBackup_isOfferedOnlyWhenInstalledAndRunsWhenAccepted_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("declined") << false;
+    }
+    void firmwareBackup_isOfferedOnlyWhenInstalledAndRunsWhenAccepted() {
+        QFETCH(bool, accept);
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickConnectAndWait(window));
+        window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+        window.FirmwareUpdate()->SelectFirmwareFile(
+            WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 1));
+        int backups = 0;
+        bool busyDuringBackup = false;
+        window.FirmwareUpdate()->SetConfigurationBackup([&] {
+            ++backups;
+            busyDuringBackup = window.FirmwareTransferBusy() && !window.ReadBtn->isEnabled();
+            TBackupOutcome outcome;
+            outcome.Saved = true;
+            outcome.FileName = m_dir.filePath(QStringLiteral("N20D_000123456_2024-05-31.nst"));
+            return outcome;
+        });
+        m_prompts->shown.clear();
+        m_prompts->confirmAnswers = {accept};
+        window.FirmwareTbs->StartBtn()->click();
+        QCOMPARE(m_prompts->texts(QStringLiteral("confirm")),
+                 QStringList{Lookup(QStringLiteral("FirmwareBackupOffer"))});
+        QCOMPARE(backups, accept ? 1 : 0);
+        QCOMPARE(busyDuringBackup, accept);
+        QCOMPARE(link.device.firmwarePackets().size(), std::size_t(1));
+        QVERIFY(m_prompts->texts(QStringLiteral("message"))
+                    .first()
+                    .startsWith(TFirmwareUpdate::CompletionText()));
+    }
+
+    void button4_showsTheCompletionMessage() {
+        TMainFormFrm window;
+        QVERIFY(!window.Button4->isVisibleTo(&window));
+        window.Button4->click();
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")), QStringList{TFirmwareUpdate::CompletionText()});
+        QVERIFY(TFirmwareUpdate::CompletionText().contains(QStringLiteral("\r\n")));
+    }
+
+    void firmwareBusy_stopsTheIdleTimerOfTheRemoteModeAndRestartsIt() {
+        TMainFormFrm window;
+        window.Connections()->SetLinkMode(TConnections::Gprs);
+        window.Connections()->SetIdleTimer(true);
+        QVERIFY(window.Connections()->tmrTCPTimeout()->isActive());
+        window.SetFirmwareTransferBusy(true);
+        QVERIFY(!window.Connections()->tmrTCPTimeout()->isActive());
+        window.SetFirmwareTransferBusy(false);
+        QVERIFY(window.Connections()->tmrTCPTimeout()->isActive());
     }
 
     void firmwareTransferEndingDisconnected_leavesLinkCommandsOff() {
@@ -663,6 +950,23 @@ private slots:
             QVERIFY(ClickConnectAndWait(window));
             QTest::qWait(50);
             QVERIFY(window.grab().save(QStringLiteral("%1/%2-connected.png").arg(folder, language)));
+
+            // The firmware page during a transfer, at packet 5 of 8.
+            window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+            window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("FirmwareTvi")));
+            window.FirmwareUpdate()->SelectFirmwareFile(
+                WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 8));
+            for (int reply = 2; reply <= 9; ++reply)
+                link.device.injectFault(EmulatorFault::Delay, reply, 150);
+            bool saved = false;
+            connect(window.FirmwareTbs->FirmwareUpdateGauge(), &QProgressBar::valueChanged, &window,
+                    [&](int value) {
+                        if (value == 5)
+                            saved = window.grab().save(
+                                QStringLiteral("%1/%2-transfer.png").arg(folder, language));
+                    });
+            window.FirmwareTbs->StartBtn()->click();
+            QVERIFY(saved);
         }
         WriteLanguageSetting(Translator()->LanguageNames().value(0));
         Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
@@ -671,6 +975,7 @@ private slots:
 private:
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<ScriptedPrompts> m_prompts;
+    QTemporaryDir m_dir;
 };
 
 QTEST_MAIN(TestMainWindow)

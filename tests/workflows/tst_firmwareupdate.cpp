@@ -6,6 +6,7 @@
 #include "ComPortPty.h"
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
+#include "FirmwareFile.h"
 #include "FirmwareUpdate.h"
 #include "LanguageFile.h"
 #include "LanguageSource.h"
@@ -21,7 +22,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -33,21 +33,6 @@ namespace {
 
 constexpr int kShortTimeout = 300;
 const std::string kCode = DeviceEmulator::kDefaultAccessCode;
-
-// A firmware file with `packets` packets of 520 bytes, named as asked.
-QString WriteFirmwareFile(const QTemporaryDir& dir, const QString& name, int packets, bool valid = true) {
-    const QString path = dir.filePath(name);
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out << "01.0A\r\n";
-    static const char kHex[] = "0123456789ABCDEF";
-    const int bytes = packets * 520 - (valid ? 0 : 1);
-    for (int i = 0; i < bytes; ++i) {
-        const int b = (i * 13 + 7) & 0xFF;
-        out << kHex[b >> 4] << kHex[b & 15] << ' ';
-    }
-    out << "\r\n";
-    return path;
-}
 
 // The host as a test sees it: records everything the update shows.
 class RecordingHost : public IFirmwareUpdateHost {
