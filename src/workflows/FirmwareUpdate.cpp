@@ -50,6 +50,7 @@ public:
     void SetPosition(int value) override {
         if (value == 0)
             m_clock.start();
+        m_progress.Accepted = true;
         m_progress.Packets = value;
         m_progress.Bytes = qint64(value) * qint64(kFirmwarePacketSize);
         m_progress.ElapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
@@ -60,6 +61,7 @@ public:
     // Before the start request: the file's size, nothing accepted.
     void Reset() {
         m_clock.invalidate();
+        m_progress.Accepted = false;
         m_progress.Packets = 0;
         m_progress.Bytes = 0;
         m_progress.ElapsedMs = 0;

@@ -18,6 +18,7 @@ class TFirmware;
 // accepted yet), when the device has accepted the start request, and after every
 // accepted packet.
 struct TFirmwareProgress {
+    bool Accepted = false;   // the device has accepted the start request
     int Packets = 0;         // packets accepted so far
     int PacketCount = 0;     // packets of the file
     qint64 Bytes = 0;        // image bytes accepted so far

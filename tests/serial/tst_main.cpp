@@ -8,11 +8,12 @@ QObject* NewTestIdentity();
 QObject* NewTestComPort();
 QObject* NewTestConnections();
 QObject* NewTestTools();
+QObject* NewTestFlash();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestIdentity, NewTestComPort, NewTestConnections, NewTestTools}) {
+    for (auto make : {NewTestIdentity, NewTestComPort, NewTestConnections, NewTestTools, NewTestFlash}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

@@ -348,6 +348,7 @@ private slots:
         for (std::size_t i = 0; i < p.size(); ++i) {
             const int packets = i < 2 ? 0 : int(i) - 1;
             QCOMPARE(p[i].Packets, packets);
+            QCOMPARE(p[i].Accepted, i > 0);
             QCOMPARE(p[i].PacketCount, 4);
             QCOMPARE(p[i].Bytes, qint64(packets) * 520);
             QCOMPARE(p[i].TotalBytes, qint64(4 * 520));

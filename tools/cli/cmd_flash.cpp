@@ -1,0 +1,377 @@
+// nconfig-cli flash: loads a firmware file into a device, with the firmware
+// update of the window (src/workflows) on the tool's own serial port component:
+// the same file and model checks, the same transfer, the same outcome texts.
+
+#include "Cli.h"
+#include "ComPort.h"
+#include "Console.h"
+#include "FirmwareUpdate.h"
+#include "N_Common.h"
+#include "N_Firmware.h"
+#include "N_Language.h"
+#include "Prompts.h"
+#include "TextCodec.h"
+#include "WindowServices.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: nconfig-cli flash --port PORT --code NNNN FILE.prg [--backup FILE.nst | --no-backup]\n"
+    "                         [--yes] [--timeout MS] [--verbose]\n"
+    "\n"
+    "Loads the firmware file FILE.prg into the device on PORT, as the firmware\n"
+    "page of Nconfig does. The file must be a valid firmware file whose name\n"
+    "begins with the model of the device (N20D_0109.prg for an N20D); the device\n"
+    "is asked for its model first.\n"
+    "\n"
+    "  --port PORT        a port name (COM3, ttyUSB0, /dev/pts/4) or \"demo\"\n"
+    "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
+    "                     or the six characters sent on the line\n"
+    "  --backup FILE.nst  save the device's configuration to FILE.nst before the\n"
+    "                     update (by default to MODEL_SERIAL_DATE.nst here)\n"
+    "  --no-backup        update without saving the configuration first\n"
+    "  --yes              do not ask for confirmation\n"
+    "  --timeout MS       reply time-out (default 10000 ms)\n"
+    "  --verbose          trace the traffic on stderr\n"
+    "\n"
+    "Shows the packets, bytes and time left while it runs: one redrawn line on a\n"
+    "terminal, plain lines otherwise. Exit status 0 when every packet was\n"
+    "accepted, 1 when the file, the device or the link refused, 2 for bad\n"
+    "arguments.\n";
+
+void printError(const std::string& text) {
+    std::cerr << "nconfig-cli: " << text << '\n';
+}
+
+// Texts of the language file use CR LF for their line breaks; a console wants LF.
+std::string consoleText(QString text) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString();
+}
+
+// Message boxes of the translator and the link go to stderr.
+class ConsolePrompts final : public IPrompts {
+public:
+    void message(QWidget*, const QString& text) override { printError(consoleText(text)); }
+    void error(QWidget*, const QString& text) override { printError(consoleText(text)); }
+    bool confirm(QWidget*, const QString& text) override {
+        printError(consoleText(text));
+        return false;
+    }
+    bool systemYesNo(QWidget*, const QString&, const QString& text) override {
+        return confirm(nullptr, text);
+    }
+    int exec(QDialog&) override { return QDialog::Rejected; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// The link to one device: the port, the data communication and the window
+// services a console can give (posted messages printed after the transfer).
+class FlashLink final : public IWindowServices {
+public:
+    explicit FlashLink(bool verbose) : m_verbose(verbose) {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "nconfig-cli";
+            static char* argv[] = {name, nullptr};
+            m_app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        SetPrompts(&m_prompts);
+        CreateTranslator();
+        m_port = std::make_unique<TComPort>();
+        QObject::connect(m_port.get(), &TComPort::PortLost,
+                         [this] { m_posted.push_back(::Lookup("PortLost")); });
+        m_comm = std::make_unique<TDataCommunication>(
+            m_port.get(), [this](const TPacket& p) { m_packets.push_back(p); }, this);
+    }
+    ~FlashLink() override {
+        m_comm.reset();
+        m_port.reset();
+        SetPrompts(nullptr);
+    }
+
+    bool Open(const std::string& portName) {
+        QString name = QString::fromStdString(portName);
+        if (name.compare(QLatin1String("demo"), Qt::CaseInsensitive) == 0)
+            name = kDemoPortName;
+        m_port->SetPortName(name);
+        if (!m_port->Open()) {
+            printError(::Lookup("ErrorOpenComport").toStdString() + " (" + portName + ": " +
+                       m_port->ErrorString().toStdString() + ")");
+            return false;
+        }
+        m_comm->LinkMode = TLinkMode::Serial;
+        return true;
+    }
+
+    TDataCommunication& Comm() { return *m_comm; }
+
+    // The value of an item of the status reply ("000" model, "001" serial, "002" version).
+    QString StatusItem(const std::string& id) const {
+        for (const TPacket& packet : m_packets)
+            for (const TPacketData& item : packet.Items)
+                if (item.Id == id)
+                    return TextCodec::toQString(item.Value);
+        return {};
+    }
+
+    void FlushPosted() {
+        QCoreApplication::processEvents();
+        for (const QString& text : m_posted)
+            printError(consoleText(text));
+        m_posted.clear();
+    }
+
+    bool DebugVisible() const override { return m_verbose; }
+    void AddDebugLine(const std::string& line) override { std::cerr << line << '\n'; }
+    void PostMessageText(const QString& text) override { m_posted.push_back(text); }
+    void HandleAbort() override {
+        m_port->Close();
+        m_comm->LinkMode = TLinkMode::None;
+        m_posted.push_back(::Lookup("AbortReceived"));
+    }
+    QString Lookup(const QString& key) override { return ::Lookup(key); }
+
+private:
+    bool m_verbose;
+    std::unique_ptr<QCoreApplication> m_app;
+    ConsolePrompts m_prompts;
+    std::unique_ptr<TComPort> m_port;
+    std::unique_ptr<TDataCommunication> m_comm;
+    std::vector<TPacket> m_packets;
+    std::vector<QString> m_posted;
+};
+
+// The firmware update's host on a console: progress on stdout (one redrawn line
+// on a terminal, plain lines otherwise), the outcome on stdout or stderr.
+class ConsoleHost final : public IFirmwareUpdateHost {
+public:
+    ConsoleHost(QString model, std::string code, bool terminal)
+        : m_model(std::move(model)), m_code(std::move(code)), m_terminal(terminal) {}
+
+    QString DeviceModel() const override { return m_model; }
+    std::string AccessCode() const override { return m_code; }
+    void ShowFirmwareFile(const QString&) override {}
+    void SetStartEnabled(bool) override {}
+    void SetBusy(bool) override {}
+    bool WantBackup() override { return true; } // installed only when it was asked for
+
+    void ShowProgress(const TFirmwareProgress& p) override {
+        if (!p.Accepted || p.PacketCount <= 0)
+            return; // nothing to show before the device has accepted the start
+        const int percent = int(qint64(p.Packets) * 100 / p.PacketCount);
+        const std::string counts = std::to_string(p.Packets) + "/" + std::to_string(p.PacketCount) +
+                                   " packets, " + std::to_string(p.Bytes) + "/" +
+                                   std::to_string(p.TotalBytes) + " bytes";
+        const std::string left =
+            p.RemainingMs >= 0 ? ", " + FormatDuration(p.RemainingMs).toStdString() + " left" : std::string();
+        if (m_terminal) {
+            constexpr int kBarWidth = 24;
+            const int filled = int(qint64(p.Packets) * kBarWidth / p.PacketCount);
+            std::string line = "\r[" + std::string(std::size_t(filled), '#') +
+                               std::string(std::size_t(kBarWidth - filled), '-') + "] " +
+                               std::string(percent < 10    ? 2
+                                           : percent < 100 ? 1
+                                                           : 0,
+                                           ' ') +
+                               std::to_string(percent) + "%  " + counts + left;
+            // Blanks over what a longer line before left behind.
+            const std::size_t length = line.size();
+            if (length < m_lineLength)
+                line += std::string(m_lineLength - length, ' ');
+            m_lineLength = length;
+            std::cout << line << std::flush;
+            m_lineOpen = true;
+        } else if (m_lastPercent < 0 || percent / 5 > m_lastPercent / 5 || p.Packets == p.PacketCount) {
+            // One line per 5 % step at most, and the last one.
+            if (p.Packets != m_lastPackets)
+                std::cout << "firmware: " << counts << ", " << percent << "%" << left << '\n' << std::flush;
+            m_lastPercent = percent;
+            m_lastPackets = p.Packets;
+        }
+    }
+
+    void ShowMessage(const QString& text) override {
+        EndLine();
+        std::cout << consoleText(text) << '\n';
+    }
+    void ShowError(const QString& text) override {
+        EndLine();
+        printError(consoleText(text));
+    }
+
+private:
+    void EndLine() {
+        if (m_lineOpen)
+            std::cout << '\n' << std::flush;
+        m_lineOpen = false;
+    }
+
+    QString m_model;
+    std::string m_code;
+    bool m_terminal;
+    bool m_lineOpen = false;
+    std::size_t m_lineLength = 0;
+    int m_lastPercent = -1;
+    int m_lastPackets = -1;
+};
+
+// The configuration backup before the transfer: reads the device's whole
+// configuration and saves it as a settings file at `path`. It needs the read
+// workflow and the settings file, which are not in yet: until then there is
+// none, and flash refuses to run without --no-backup rather than update a
+// device whose configuration nobody saved.
+TConfigurationBackup MakeConfigurationBackup(FlashLink&, const QString& /*path*/) {
+    return {};
+}
+
+struct FlashOptions {
+    std::string port;
+    std::string code;
+    std::string file;
+    std::optional<std::string> backup; // the file asked for with --backup
+    bool noBackup = false;
+    bool yes = false;
+    bool verbose = false;
+};
+
+std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
+    if (cli::wantsHelp(args)) {
+        std::cout << kUsage;
+        return cli::Ok;
+    }
+    cli::Options options;
+    std::string error;
+    if (!cli::parseOptions(args, {"port", "code", "backup", "timeout"}, {"no-backup", "yes", "verbose"},
+                           options, error))
+        return cli::usageError(error, kUsage);
+    if (options.positional.size() != 1)
+        return cli::usageError(options.positional.empty() ? "flash: FILE.prg is missing"
+                                                          : "flash: expected exactly one FILE.prg",
+                               kUsage);
+    out.file = options.positional.front();
+    out.port = options.get("port");
+    if (out.port.empty())
+        return cli::usageError("--port is required", kUsage);
+    const std::string code = options.get("code");
+    const bool digits = !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || (code.size() != 4 && code.size() != 6))
+        return cli::usageError("--code takes the four-digit access code (or the six characters of the line)",
+                               kUsage);
+    out.code = code.size() == 4 ? code + "00" : code; // typed as four digits, sent as six characters
+    out.noBackup = options.has("no-backup");
+    if (options.has("backup")) {
+        if (out.noBackup)
+            return cli::usageError("--backup and --no-backup exclude each other", kUsage);
+        out.backup = options.get("backup");
+        if (out.backup->empty())
+            return cli::usageError("--backup needs a file name", kUsage);
+    }
+    if (options.has("timeout")) {
+        const std::string text = options.get("timeout");
+        if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(text) == 0)
+            return cli::usageError("--timeout takes milliseconds (1 or more)", kUsage);
+        PacketTimeout = std::stoi(text);
+    }
+    out.yes = options.has("yes");
+    out.verbose = options.has("verbose");
+    return std::nullopt;
+}
+
+bool confirmed(const QString& model, const QString& serial, const QString& version, const QString& path,
+               const TFirmware& firmware) {
+    std::cerr << "Device:   " << model.toStdString() << ", serial " << serial.toStdString() << ", "
+              << version.toStdString() << '\n'
+              << "Firmware: " << QDir::toNativeSeparators(path).toStdString() << " (version code "
+              << firmware.VersionCode() << ", " << firmware.PacketCount() << " packets)\n"
+              << "Load this firmware into the device? [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        answer.clear();
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return answer == "y" || answer == "yes";
+}
+
+int FlashCommand(const cli::Args& args) {
+    FlashOptions options;
+    if (auto exit = parseFlashOptions(args, options))
+        return *exit;
+    // The command line comes in the local 8-bit encoding (the ANSI code page on Windows).
+    const QString path = QString::fromLocal8Bit(options.file.c_str());
+
+    // The file first: nothing needs the device to refuse it.
+    {
+        TFirmware probe;
+        if (!probe.LoadFirmware(path.toStdString())) {
+            printError(options.file + ": not a valid firmware file: " + FirmwareFaultText(probe.LastFault()));
+            return cli::Failed;
+        }
+    }
+
+    FlashLink link(options.verbose);
+    const bool backupWanted = !options.noBackup;
+    if (backupWanted && !MakeConfigurationBackup(link, QString())) {
+        printError("the configuration backup before a firmware update is not available yet; "
+                   "run again with --no-backup to update without saving the configuration first");
+        return cli::Failed;
+    }
+
+    if (!link.Open(options.port))
+        return cli::Failed;
+    if (!link.Comm().QueryStatus()) {
+        printError(consoleText(Lookup(QString::fromStdString(link.Comm().StatusKey))));
+        link.FlushPosted();
+        return cli::Failed;
+    }
+    const QString model = link.StatusItem("000");
+    const QString serial = link.StatusItem("001");
+    const QString version = link.StatusItem("002");
+
+    TFirmware firmware;
+    ConsoleHost host(model, options.code, StdoutIsTerminal());
+    TFirmwareUpdate update(&link.Comm(), &firmware, &host);
+    switch (update.SelectFirmwareFile(path)) {
+    case TFirmwareUpdate::TChoice::Accepted:
+        break;
+    case TFirmwareUpdate::TChoice::WrongModel:
+        printError(options.file + ": the file name must begin with the model of the device (" +
+                   TFirmwareUpdate::ModelCode(model).toStdString() + ")");
+        return cli::Failed;
+    default:
+        printError(options.file + ": " + FirmwareFaultText(firmware.LastFault()));
+        return cli::Failed;
+    }
+
+    if (backupWanted) {
+        const QString target =
+            options.backup ? QString::fromLocal8Bit(options.backup->c_str())
+                           : QDir::current().filePath(BackupFileName(model, serial, QDate::currentDate()));
+        update.SetConfigurationBackup(MakeConfigurationBackup(link, target));
+    }
+    if (!options.yes && !confirmed(model, serial, version, path, firmware)) {
+        printError("firmware update cancelled; nothing was sent");
+        return cli::Failed;
+    }
+
+    const TFirmwareUpdate::TOutcome outcome = update.Start();
+    link.FlushPosted();
+    return outcome == TFirmwareUpdate::TOutcome::Written ? cli::Ok : cli::Failed;
+}
+
+} // namespace
+
+NCONFIG_CLI_COMMAND("flash", "load a firmware file (.prg) into a device", FlashCommand);
