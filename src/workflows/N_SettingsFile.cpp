@@ -1,0 +1,109 @@
+#include "N_SettingsFile.h"
+
+#include "BoundedFile.h"
+
+#include <QSaveFile>
+#include <cstring>
+
+namespace {
+
+// The device access code stays on the device: a settings file is handed around.
+const std::string kAccessCodeId = "012";
+
+constexpr char kCtrlZ = 26;
+
+// Spaces and control characters, as the trimming of a line counts them.
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+} // namespace
+
+std::size_t TSettingsFile::NewPacket(TPacketArray& packets) {
+    TPacket packet;
+    packet.PacketCount = 0;
+    packet.PacketNumber = 0;
+    packet.Command = "F3";
+    packets.push_back(std::move(packet));
+    return packets.size() - 1;
+}
+
+void TSettingsFile::AddItemLine(TPacket& packet, const std::string& line) {
+    if (line.size() < 3)
+        return;
+    packet.Items.push_back(TPacketData{line.substr(0, 3), line.substr(3)});
+}
+
+std::string TSettingsFile::Format(const TPacketArray& packets) {
+    std::string out;
+    for (const TPacket& packet : packets) {
+        for (const TPacketData& item : packet.Items) {
+            if (item.Id == kAccessCodeId)
+                continue;
+            out += item.Id;
+            out += item.Value;
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+TPacketArray TSettingsFile::Parse(const char* data, std::size_t size) {
+    // Everything from the first Ctrl+Z on is not part of the file.
+    if (const void* eof = size ? std::memchr(data, kCtrlZ, size) : nullptr)
+        size = std::size_t(static_cast<const char*>(eof) - data);
+
+    TPacketArray packets;
+    std::size_t current = NewPacket(packets);
+    std::size_t pos = 0;
+    while (pos < size) {
+        const char* start = data + pos;
+        const void* lf = std::memchr(start, '\n', size - pos);
+        const std::size_t lineLength = lf ? std::size_t(static_cast<const char*>(lf) - start) : size - pos;
+        pos += lineLength + (lf ? 1 : 0);
+
+        // The text of a line stops at its first CR.
+        std::size_t end = lineLength;
+        if (const void* cr = std::memchr(start, '\r', lineLength))
+            end = std::size_t(static_cast<const char*>(cr) - start);
+        std::size_t begin = 0;
+        while (begin < end && isBlank(start[begin]))
+            ++begin;
+        while (end > begin && isBlank(start[end - 1]))
+            --end;
+
+        if (begin == end)
+            current = NewPacket(packets);
+        else
+            AddItemLine(packets[current], std::string(start + begin, end - begin));
+    }
+    return packets;
+}
+
+bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets) const {
+    const std::string bytes = Format(packets);
+    QSaveFile file(fileName);
+    // Unbuffered: a write error must surface here. commit() does not notice a
+    // failure of the flush of buffered bytes and would rename a short
+    // temporary file over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    // Renames the finished temporary file over the old one; on failure the
+    // temporary file is removed and the old file stays as it was.
+    return file.commit();
+}
+
+bool TSettingsFile::LoadFromFile(const QString& fileName, TPacketArray& packets, QString* error) const {
+    QByteArray bytes;
+    if (BoundedFile::ReadRegularFile(fileName, kMaxSettingsFileSize, bytes, error) !=
+        BoundedFile::TReadResult::Ok)
+        return false;
+    packets = Parse(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+}
