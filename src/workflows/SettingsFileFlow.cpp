@@ -1,0 +1,86 @@
+#include "SettingsFileFlow.h"
+
+#include "Catalogue.h"
+#include "FileDialogFilter.h"
+#include "N_Language.h"
+#include "Prompts.h"
+
+TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
+    using Builder = void (TCatalogue::*)(TPacketDataArray&) const;
+    static constexpr Builder kBuilders[] = {
+        &TCatalogue::BuildGroup0, &TCatalogue::BuildGroup1, &TCatalogue::BuildGroup2,
+        &TCatalogue::BuildGroup3, &TCatalogue::BuildGroup4, &TCatalogue::BuildGroup5,
+        &TCatalogue::BuildGroup6, &TCatalogue::BuildGroup7,
+    };
+    TPacketArray packets;
+    for (Builder build : kBuilders) {
+        const std::size_t index = TSettingsFile::NewPacket(packets);
+        (catalogue.*build)(packets[index].Items);
+    }
+    return packets;
+}
+
+bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName) {
+    return TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue));
+}
+
+bool LoadSettingsFile(TCatalogue& catalogue, const QString& fileName, QString* error) {
+    TPacketArray packets;
+    if (!TSettingsFile().LoadFromFile(fileName, packets, error) || packets.empty())
+        return false;
+    // Blocks without items and blocks whose first id names no group are
+    // skipped by the dispatcher, as replies of the device would be.
+    for (const TPacket& packet : packets)
+        catalogue.DispatchReply("F3", packet.Items);
+    return true;
+}
+
+TSettingsFileFlow::TSettingsFileFlow(TCatalogue& catalogue, QWidget* dialogParent,
+                                     std::function<QString(const QString&)> lookup, QObject* parent)
+    : QObject(parent), m_catalogue(catalogue), m_dialogParent(dialogParent), m_lookup(std::move(lookup)) {}
+
+void TSettingsFileFlow::ShowMessage(const char* key) const {
+    const QString k = QString::fromLatin1(key);
+    Prompts().message(m_dialogParent, m_lookup ? m_lookup(k) : Lookup(k));
+}
+
+bool TSettingsFileFlow::Save() {
+    const QString fileName = Prompts().saveFileName(
+        m_dialogParent, kSaveSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+    if (fileName.isEmpty())
+        return false;
+    if (!SaveSettingsFile(m_catalogue, fileName)) {
+        ShowMessage("ErrorSaveSettings");
+        return false;
+    }
+    return true;
+}
+
+bool TSettingsFileFlow::Open() {
+    const QString fileName = Prompts().openFileName(
+        m_dialogParent, kOpenSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+    if (fileName.isEmpty())
+        return false;
+    // Read whole before anything changes: the name is taken over only for a
+    // file that could be read, and the pages are filled after that.
+    TPacketArray packets;
+    if (!TSettingsFile().LoadFromFile(fileName, packets) || packets.empty()) {
+        ShowMessage("ErrorLoadSettings");
+        return false;
+    }
+    if (m_lastFileName != fileName) {
+        m_lastFileName = fileName;
+        emit LastFileNameChanged(m_lastFileName);
+    }
+    for (const TPacket& packet : packets)
+        m_catalogue.DispatchReply("F3", packet.Items);
+    return true;
+}
+
+bool TSettingsFileFlow::OpenLast() {
+    if (m_lastFileName.isEmpty() || !LoadSettingsFile(m_catalogue, m_lastFileName)) {
+        ShowMessage("ErrorLoadSettings");
+        return false;
+    }
+    return true;
+}
