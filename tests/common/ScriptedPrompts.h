@@ -26,6 +26,9 @@ public:
     std::deque<QString> fileNames;
 
     QList<Shown> shown;
+    // Filter and default suffix of every file dialog, in order.
+    QStringList filters;
+    QStringList suffixes;
 
     QStringList texts(const QString& kind = {}) const
     {
@@ -57,14 +60,18 @@ public:
         dialogScripts.pop_front();
         return script(dialog);
     }
-    QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override
+    QString openFileName(QWidget*, const QString& title, const QString& filter, const QString& suffix) override
     {
         shown.append({QStringLiteral("open"), title});
+        filters << filter;
+        suffixes << suffix;
         return take(fileNames, QString());
     }
-    QString saveFileName(QWidget*, const QString& title, const QString&, const QString&) override
+    QString saveFileName(QWidget*, const QString& title, const QString& filter, const QString& suffix) override
     {
         shown.append({QStringLiteral("save"), title});
+        filters << filter;
+        suffixes << suffix;
         return take(fileNames, QString());
     }
 

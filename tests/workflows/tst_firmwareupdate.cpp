@@ -545,5 +545,8 @@ private:
     int m_savedTimeout = kDefaultPacketTimeout;
 };
 
-QTEST_MAIN(TestFirmwareUpdate)
+QObject* NewTestFirmwareUpdate() {
+    return new TestFirmwareUpdate;
+}
+
 #include "tst_firmwareupdate.moc"

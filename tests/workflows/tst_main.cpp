@@ -1,0 +1,18 @@
+// One executable for the workflows layer: each workflow a test class of its own.
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+QObject* NewTestFirmwareUpdate();
+QObject* NewTestSettingsFile();
+QObject* NewTestSettingsFileFlow();
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int status = 0;
+    for (auto make : {NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow}) {
+        std::unique_ptr<QObject> test(make());
+        status |= QTest::qExec(test.get(), argc, argv);
+    }
+    return status;
+}

@@ -1,0 +1,220 @@
+// The save, open and open-last flows on pages that are never shown: dialogs and
+// messages through scripted prompts, the pages seen through the identity panels
+// that the group 0 reader fills.
+#include "Catalogue.h"
+#include "ScriptedPrompts.h"
+#include "SettingsFileFlow.h"
+#include "SettingsFileSupport.h"
+#include "StatusPanel.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Pages, catalogue and flow as the window holds them; message keys are shown untranslated.
+struct Fixture {
+    THeadlessPages pages;
+    TCatalogue catalogue{pages.Controls(), {}};
+    TSettingsFileFlow flow{catalogue, nullptr, [](const QString& key) { return key; }};
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString model() const { return pages.Controls().StatusDevPanel->text(); }
+    QString serial() const { return pages.Controls().StatusSNPanel->text(); }
+};
+
+const QByteArray kN05File("000Dev: N05\r\n001SN-5\r\n\r\n100Office\r\n\r\n");
+
+} // namespace
+
+class TestSettingsFileFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void open_fillsThePagesAndRemembersTheName() {
+        Fixture f;
+        QVERIFY(WriteBytes(f.path("site.nst"), kN05File));
+        QSignalSpy changed(&f.flow, &TSettingsFileFlow::LastFileNameChanged);
+        f.prompts.fileNames = {f.path("site.nst")};
+        QVERIFY(f.flow.Open());
+        QCOMPARE(f.model(), QStringLiteral("Dev: N05"));
+        QCOMPARE(f.serial(), QStringLiteral("SN-5"));
+        QCOMPARE(f.flow.LastFileName(), f.path("site.nst"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Load settings")});
+        QCOMPARE(f.prompts.texts(QStringLiteral("open")), QStringList{QStringLiteral("Load settings")});
+        QCOMPARE(f.prompts.filters, QStringList{QStringLiteral("N settings (*.nst);;All files (*)")});
+        QCOMPARE(f.prompts.suffixes, QStringList{QStringLiteral("nst")});
+    }
+
+    // What reaches the pages for a file's contents (the model panel stands for
+    // the pages: only a block whose first item is of group 0 sets it).
+    void open_fileContentsToPages_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("empty file") << QByteArray() << "Dev: before";
+        QTest::newRow("only empty lines") << QByteArray("\r\n\r\n\r\n") << "Dev: before";
+        QTest::newRow("blocks in file order") << QByteArray("000Dev: A\r\n\r\n000Dev: B\r\n\r\n") << "Dev: B";
+        QTest::newRow("foreign first line: its block is ignored, later ones read")
+            << QByteArray("Hello\r\n000Dev: X\r\n\r\n000Dev: N20\r\n") << "Dev: N20";
+        QTest::newRow("a block goes whole to the reader of its first item")
+            << QByteArray("100Office\r\n000Dev: X\r\n") << "Dev: before";
+        QTest::newRow("short lines ignored, blanks trimmed")
+            << QByteArray("ab\r\n   000Dev: N3  \r\n") << "Dev: N3";
+        QTest::newRow("Ctrl+Z ends the file") << QByteArray("000Dev: A\r\n\x1A\r\n000Dev: B\r\n") << "Dev: A";
+        QTest::newRow("LF line ends, stray CR") << QByteArray("000Dev: A\rbc\n") << "Dev: A";
+    }
+    void open_fileContentsToPages() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, model);
+        Fixture f;
+        f.pages.Controls().StatusDevPanel->setText(QStringLiteral("Dev: before"));
+        QVERIFY(WriteBytes(f.path("site.nst"), contents));
+        f.prompts.fileNames = {f.path("site.nst")};
+        QVERIFY(f.flow.Open());
+        QCOMPARE(f.model(), model);
+        // Any file that can be read is taken, without a message.
+        QCOMPARE(f.prompts.texts(QStringLiteral("message")), QStringList());
+        QCOMPARE(f.flow.LastFileName(), f.path("site.nst"));
+    }
+
+    void open_unreadableFile_changesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("too large") << "too large";
+    }
+    void open_unreadableFile_changesNothing() {
+        QFETCH(QString, kind);
+        Fixture f;
+        QVERIFY(WriteBytes(f.path("good.nst"), kN05File));
+        f.prompts.fileNames = {f.path("good.nst")};
+        QVERIFY(f.flow.Open());
+        f.pages.Controls().StatusDevPanel->setText(QStringLiteral("Dev: edited"));
+
+        const QString bad = f.path("bad.nst");
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("bad.nst")));
+        else if (kind == QLatin1String("too large"))
+            QVERIFY(WriteBytes(bad, "000Dev: big\r\n" + QByteArray(kMaxSettingsFileSize, ' ')));
+        QSignalSpy changed(&f.flow, &TSettingsFileFlow::LastFileNameChanged);
+        f.prompts.fileNames = {bad};
+        QVERIFY(!f.flow.Open());
+        QCOMPARE(f.prompts.texts(QStringLiteral("message")),
+                 QStringList{QStringLiteral("ErrorLoadSettings")});
+        QCOMPARE(f.model(), QStringLiteral("Dev: edited"));
+        QCOMPARE(f.flow.LastFileName(), f.path("good.nst"));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void cancellingEitherDialog_changesNothing() {
+        Fixture f;
+        f.pages.Controls().StatusDevPanel->setText(QStringLiteral("Dev: before"));
+        QVERIFY(!f.flow.Open());
+        QVERIFY(!f.flow.Save());
+        QCOMPARE(f.prompts.texts(),
+                 (QStringList{QStringLiteral("Load settings"), QStringLiteral("Save settings")}));
+        QCOMPARE(f.model(), QStringLiteral("Dev: before"));
+        QVERIFY(f.flow.LastFileName().isEmpty());
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void openLast_rereadsTheFileAndKeepsTheName() {
+        Fixture f;
+        QVERIFY(WriteBytes(f.path("site.nst"), kN05File));
+        f.prompts.fileNames = {f.path("site.nst")};
+        QVERIFY(f.flow.Open());
+        QVERIFY(WriteBytes(f.path("site.nst"), "000Dev: N20D\r\n"));
+        QVERIFY(f.flow.OpenLast());
+        QCOMPARE(f.model(), QStringLiteral("Dev: N20D"));
+        // No dialog: only the open above asked for a name.
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Load settings")});
+
+        QVERIFY(QFile::remove(f.path("site.nst")));
+        QVERIFY(!f.flow.OpenLast());
+        QCOMPARE(f.prompts.texts(QStringLiteral("message")),
+                 QStringList{QStringLiteral("ErrorLoadSettings")});
+        QCOMPARE(f.flow.LastFileName(), f.path("site.nst"));
+        QCOMPARE(f.model(), QStringLiteral("Dev: N20D"));
+    }
+
+    void openLast_withoutAFileOpened_showsTheMessage() {
+        Fixture f;
+        QVERIFY(!f.flow.OpenLast());
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("ErrorLoadSettings")});
+    }
+
+    void save_writesGroupsZeroToSevenAndKeepsTheLastName() {
+        Fixture f;
+        f.prompts.fileNames = {f.path("saved.nst")};
+        QVERIFY(f.flow.Save());
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Save settings")});
+        QCOMPARE(f.prompts.filters, QStringList{QStringLiteral("N settings (*.nst);;All files (*)")});
+        QCOMPARE(f.prompts.suffixes, QStringList{QStringLiteral("nst")});
+        QVERIFY(f.flow.LastFileName().isEmpty());
+
+        // One block per group, 0 to 7, each as its builder made it.
+        const TPacketArray built = BuildSettingsPackets(f.catalogue);
+        QCOMPARE(built.size(), std::size_t(8));
+        for (std::size_t group = 0; group < built.size(); ++group)
+            for (const TPacketData& item : built[group].Items)
+                QCOMPARE(item.Id.substr(0, 1), std::to_string(group));
+        QCOMPARE(ReadBytes(f.path("saved.nst")), QByteArray::fromStdString(TSettingsFile::Format(built)));
+        TPacketArray loaded;
+        QVERIFY(TSettingsFile().LoadFromFile(f.path("saved.nst"), loaded));
+        QCOMPARE(loaded.size(), std::size_t(9));
+    }
+
+    void save_failing_showsTheMessageAndKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("disk full") << "size limit";
+        QTest::newRow("folder is a file") << "not a folder";
+    }
+    void save_failing_showsTheMessageAndKeepsTheOldFile() {
+        QFETCH(QString, how);
+        Fixture f;
+        const QByteArray old("100Old office\r\n\r\n");
+        QString target = f.path("site.nst");
+        QVERIFY(WriteBytes(target, old));
+        bool saved = true;
+        if (how == QLatin1String("size limit")) {
+#ifdef Q_OS_UNIX
+            TFileSizeLimit limit(0);
+            QVERIFY(limit.ok());
+            f.prompts.fileNames = {target};
+            saved = f.flow.Save();
+#else
+            QSKIP("needs POSIX file size limits");
+#endif
+        } else {
+            f.prompts.fileNames = {target + QStringLiteral("/inner.nst")};
+            saved = f.flow.Save();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(f.prompts.texts(QStringLiteral("message")),
+                 QStringList{QStringLiteral("ErrorSaveSettings")});
+        QCOMPARE(ReadBytes(target), old);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("site.nst")});
+    }
+
+    void loadSettingsFile_withoutDialogs() {
+        Fixture f;
+        QVERIFY(WriteBytes(f.path("site.nst"), kN05File));
+        QVERIFY(LoadSettingsFile(f.catalogue, f.path("site.nst")));
+        QCOMPARE(f.model(), QStringLiteral("Dev: N05"));
+        QString error;
+        QVERIFY(!LoadSettingsFile(f.catalogue, f.path("missing.nst"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
+};
+
+QObject* NewTestSettingsFileFlow() {
+    return new TestSettingsFileFlow;
+}
+
+#include "tst_settingsflow.moc"
