@@ -698,7 +698,7 @@ private:
 
         auto* central = new QWidget(form.get());
         form->setCentralWidget(central);
-        const auto make = [central](auto* widget, const char* name, const char* text = "design") {
+        const auto make = [](auto* widget, const char* name, const char* text = "design") {
             widget->setObjectName(QString::fromLatin1(name));
             if constexpr (requires { widget->setText(QString()); })
                 widget->setText(QString::fromLatin1(text));
