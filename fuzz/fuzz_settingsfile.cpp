@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to the settings file reader, then hands the blocks to
+// the pages' readers exactly as opening the file does. The reader must give at
+// least one "F3" packet whatever the bytes, with items whose ids are three
+// characters and whose lines hold no line end and no blanks at either end;
+// saving what it read and reading that again must give the same blocks (less
+// the access code, which is never saved) plus the empty block the final empty
+// line starts.
+// Run: build-fuzz/bin/fuzz_settingsfile -max_total_time=180 fuzz/corpus-run
+
+#include "Catalogue.h"
+#include "N_SettingsFile.h"
+
+#include <QApplication>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool blank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// The pages live until the process ends and are never torn down: the font
+// caches Qt fills while they are created are freed by no destructor that runs
+// in time for the leak check at exit, which would otherwise blame the last input.
+TCatalogue& Catalogue() {
+    static int argc = 1;
+    static char name[] = "fuzz_settingsfile";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    static THeadlessPages* pages = new THeadlessPages;
+    static TCatalogue* catalogue =
+        new TCatalogue(pages->Controls(), {[](const QString& key) { return key; }, {}, {}}, app);
+    return *catalogue;
+}
+
+} // namespace
+
+// Fontconfig keeps a few blocks of its own configuration past the end of the
+// process; they are no fault of the code under test.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const TPacketArray packets = TSettingsFile::Parse(reinterpret_cast<const char*>(data), size);
+    check(!packets.empty());
+    TPacketArray expected;
+    for (const TPacket& packet : packets) {
+        check(packet.Command == "F3");
+        TSettingsFile::NewPacket(expected);
+        for (const TPacketData& item : packet.Items) {
+            check(item.Id.size() == 3);
+            const std::string line = item.Id + item.Value;
+            check(line.find_first_of(std::string("\r\n\x1A", 3)) == std::string::npos);
+            check(!blank(line.front()) && !blank(line.back()));
+            if (item.Id != "012")
+                expected.back().Items.push_back(item);
+        }
+    }
+    TSettingsFile::NewPacket(expected);
+    check(TSettingsFile::Parse(TSettingsFile::Format(packets)) == expected);
+
+    TCatalogue& catalogue = Catalogue();
+    for (const TPacket& packet : packets)
+        catalogue.DispatchReply("F3", packet.Items);
+    return 0;
+}
