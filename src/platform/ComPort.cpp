@@ -8,13 +8,6 @@
 #include <stdexcept>
 #include <tuple>
 
-namespace {
-
-constexpr std::uint8_t kIdentifier = 0x02;
-constexpr std::size_t kHeaderSize = 8;
-
-} // namespace
-
 DeviceEmulator& TComPort::DemoDevice() {
     // One device for the whole session, so that what the user writes to the demo
     // device is read back after a reconnect.
@@ -22,13 +15,10 @@ DeviceEmulator& TComPort::DemoDevice() {
     return device;
 }
 
-TComPort::TComPort(QObject* parent) : QObject(parent), m_serial(new QSerialPort(this)) {
+TComPort::TComPort(QObject* parent)
+    : QObject(parent), m_serial(new QSerialPort(this)),
+      m_framer([this](const TByteArray& batch) { deliver(batch); }) {
     m_demoFactory = [] { return std::make_unique<EmulatorTransport>(&DemoDevice()); };
-    m_quietTimer.setSingleShot(true);
-    // A coarse timer may fire 5 % early: the line must really have been quiet.
-    m_quietTimer.setTimerType(Qt::PreciseTimer);
-    m_quietTimer.setInterval(kDefaultReadIntervalTimeout);
-    connect(&m_quietTimer, &QTimer::timeout, this, [this] { frame(true); });
     connect(m_serial, &QSerialPort::readyRead, this, [this] {
         const QByteArray data = m_serial->readAll();
         received(TByteArray(data.begin(), data.end()));
@@ -58,7 +48,7 @@ bool TComPort::Open() {
     if (IsOpen())
         return true;
     m_errorString.clear();
-    m_buffer.clear();
+    m_framer.Reset();
     ++m_generation;
 
     if (IsDemoName(m_portName)) {
@@ -105,8 +95,7 @@ bool TComPort::Close() {
 
 void TComPort::closeInternal() {
     ++m_generation;
-    m_quietTimer.stop();
-    m_buffer.clear();
+    m_framer.Reset();
     if (m_demo) {
         m_demo->setReceiveHandler(nullptr);
         if (auto* emulated = dynamic_cast<EmulatorTransport*>(m_demo.get()))
@@ -180,59 +169,8 @@ void TComPort::write(const TByteArray& bytes) {
                                  m_serial->errorString().toStdString());
 }
 
-std::size_t TComPort::CompleteBatchLength(const TByteArray& bytes) {
-    if (bytes.empty())
-        return 0;
-    if (bytes[0] != kIdentifier)
-        return bytes.size();
-    if (bytes.size() >= 4 && bytes[3] != 0x00)
-        return bytes.size();
-    if (bytes.size() < kHeaderSize)
-        return 0;
-    const std::size_t length = bytes[4] | (bytes[5] << 8);
-    // A payload is whole cipher blocks of 8 bytes, at least one.
-    if (length == 0 || length % 8 != 0)
-        return bytes.size();
-    if (bytes.size() < kHeaderSize + length)
-        return 0;
-    return kHeaderSize + length;
-}
-
 void TComPort::received(const TByteArray& bytes) {
-    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
-    frame(false);
-}
-
-void TComPort::frame(bool flushAll) {
-    const QPointer<TComPort> self(this);
-    const quint64 generation = m_generation;
-    // Zero bytes between packets are the link's packet terminators, never the
-    // start of a packet: they carry nothing and are dropped.
-    const auto firstNonZero =
-        std::find_if(m_buffer.begin(), m_buffer.end(), [](std::uint8_t b) { return b != 0; });
-    m_buffer.erase(m_buffer.begin(), firstNonZero);
-    while (!m_buffer.empty()) {
-        std::size_t length = CompleteBatchLength(m_buffer);
-        if (length == 0) {
-            if (!flushAll)
-                break;
-            length = m_buffer.size();
-        }
-        // Take the batch out before delivering: the handler may run a nested event
-        // loop that receives more bytes, or close the port.
-        TByteArray batch(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(length));
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(length));
-        deliver(batch);
-        if (!self || generation != m_generation)
-            return;
-        const auto next =
-            std::find_if(m_buffer.begin(), m_buffer.end(), [](std::uint8_t b) { return b != 0; });
-        m_buffer.erase(m_buffer.begin(), next);
-    }
-    if (m_buffer.empty())
-        m_quietTimer.stop();
-    else
-        m_quietTimer.start();
+    m_framer.Feed(bytes);
 }
 
 void TComPort::onSerialError(QSerialPort::SerialPortError error) {

@@ -1,30 +1,22 @@
 #pragma once
 // The serial port component: one port of the computer (or the built-in demo
-// device) with its six settings, and the framing of received bytes into batches.
-//
-// The data communication takes every received batch as one whole packet, while
-// the operating system hands over serial data in arbitrary pieces. So the port
-// collects bytes and hands over a batch
-//   - as soon as the bytes hold a complete packet (8-byte header, then the header's
-//     DataLength); several packets in one read become several batches,
-//   - at once when the bytes cannot start a packet (wrong identifier, reserved
-//     byte or impossible length),
-//   - with whatever it holds once the line has been quiet for the read interval
-//     time-out (200 ms).
-// Batches are delivered on the thread that owns the port (the window's thread).
-// The receive handler may close the port (a reply "ABORT"): delivery stops there.
+// device) with its six settings. Received bytes are framed into batches by
+// TBatchFramer (whole packet by header, or the read interval time-out of 200 ms
+// as quiet time); batches are delivered on the thread that owns the port (the
+// window's thread). The receive handler may close the port (a reply "ABORT"):
+// delivery stops there.
 //
 // When the open port vanishes (USB adapter unplugged), the port closes itself,
 // delivers one empty batch (the data communication reads it as a lost connection,
 // which ends a pending exchange at once) and emits PortLost.
 
+#include "BatchFramer.h"
 #include "Transport.h"
 
 #include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -48,7 +40,7 @@ struct TPortInfo {
 class TComPort : public QObject, public ITransport {
     Q_OBJECT
 public:
-    static constexpr int kDefaultReadIntervalTimeout = 200; // ms of quiet that end a batch
+    static constexpr int kDefaultReadIntervalTimeout = TBatchFramer::kDefaultQuietTime;
     static inline const QString kDefaultPortName = QStringLiteral("COM40");
 
     // Makes the transport behind the demo device each time it is opened. The
@@ -83,8 +75,10 @@ public:
     QSerialPort::FlowControl FlowControl() const { return m_flowControl; }
     void SetFlowControl(QSerialPort::FlowControl flow);
 
-    int ReadIntervalTimeout() const { return m_quietTimer.interval(); }
-    void SetReadIntervalTimeout(int ms) { m_quietTimer.setInterval(ms); }
+    int ReadIntervalTimeout() const { return m_framer.QuietTime(); }
+    void SetReadIntervalTimeout(int ms) { m_framer.SetQuietTime(ms); }
+    // How long bytes announced by a received header are waited for.
+    void SetReplyTimeout(int ms) override { m_framer.SetReplyTimeout(ms); }
 
     // Throws std::runtime_error when the port is not open or refuses the bytes.
     void write(const TByteArray& bytes) override;
@@ -103,10 +97,6 @@ public:
     // The demo transport while the demo device is open, else nullptr.
     ITransport* DemoTransport() const { return m_demo.get(); }
 
-    // Length of the batch the bytes begin with: the whole packet when complete, all
-    // the bytes when they cannot start a packet, 0 while a packet is still incomplete.
-    static std::size_t CompleteBatchLength(const TByteArray& bytes);
-
 signals:
     // The open port vanished; it has been closed and an empty batch delivered.
     void PortLost(const QString& portName);
@@ -114,7 +104,6 @@ signals:
 private:
     void applySettings();
     void received(const TByteArray& bytes);
-    void frame(bool flushAll);
     void onSerialError(QSerialPort::SerialPortError error);
     void closeInternal();
 
@@ -129,8 +118,7 @@ private:
     QSerialPort* m_serial = nullptr; // child; kept for the life of the component
     std::unique_ptr<ITransport> m_demo;
     TDemoFactory m_demoFactory;
-    TByteArray m_buffer;
-    QTimer m_quietTimer;
+    TBatchFramer m_framer;
     quint64 m_generation = 0; // changes on every open and close: stops a delivery loop
     bool m_lostPending = false;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the data communication needs of a transport: write a whole buffer, and
 // deliver every received batch (one batch = one whole packet, or what arrived
-// before the line went quiet) to a handler on the window's thread.
+// before the line went quiet) to a handler on the window's thread. The serial
+// port and the TCP server frame their bytes with TBatchFramer.
 
 #include "DataTypes.h"
 
@@ -16,6 +17,10 @@ public:
     // Writes the buffer to the open link. Throws std::runtime_error when the link
     // is not open or the write fails.
     virtual void write(const TByteArray& bytes) = 0;
+
+    // The reply time-out of the exchange that writes next: a transport that frames
+    // its bytes waits that long for the bytes a received header has announced.
+    virtual void SetReplyTimeout(int ms) { (void)ms; }
 
     // The data communication binds its Receive here. Called on the window's thread,
     // possibly from inside a local event loop; the handler may close the link.

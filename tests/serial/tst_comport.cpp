@@ -46,7 +46,9 @@ private slots:
     void splitReply_reachesReceiverAsOneBatch();
     void twoPacketsInOneTransfer_becomeTwoBatches();
     void bytesThatCannotStartAPacket_areDeliveredAtOnce();
-    void incompletePacket_isDeliveredAfterQuiet();
+    void incompletePacket_isDeliveredAfterQuietOrReplyTimeout_data();
+    void incompletePacket_isDeliveredAfterQuietOrReplyTimeout();
+    void replyPacedAt600Baud_isOneBatch();
     void closeFromInsideDelivery_stopsDelivering();
     void unplug_deliversEmptyBatchClosesAndSignals();
     void demoDevice_isListedAndAnswersLikeAPort();
@@ -86,7 +88,7 @@ void TestComPort::batchLength() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, expected);
     const TByteArray data(bytes.begin(), bytes.end());
-    QCOMPARE(static_cast<int>(TComPort::CompleteBatchLength(data)), expected);
+    QCOMPARE(static_cast<int>(TBatchFramer::CompleteBatchLength(data)), expected);
 }
 
 void TestComPort::openStatusClose_overPseudoTerminal() {
@@ -191,19 +193,50 @@ void TestComPort::bytesThatCannotStartAPacket_areDeliveredAtOnce() {
     QVERIFY(rec.batches[0].atMs < 500);
 }
 
-void TestComPort::incompletePacket_isDeliveredAfterQuiet() {
+void TestComPort::incompletePacket_isDeliveredAfterQuietOrReplyTimeout_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+    // Quiet time 100 ms, reply time-out 700 ms.
+    QTest::newRow("header incomplete: the quiet time") << 5 << 100 << 600;
+    QTest::newRow("payload announced: up to the reply time-out") << 10 << 700 << 1500;
+}
+
+void TestComPort::incompletePacket_isDeliveredAfterQuietOrReplyTimeout() {
+    QFETCH(int, length);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
     PtyDevice dev;
     REQUIRE_PTY(dev);
     TComPort port;
     port.SetReadIntervalTimeout(100);
+    port.SetReplyTimeout(700);
     BatchRecorder rec;
     QVERIFY(openRecorded(port, rec, dev.path()));
 
     const TByteArray ok = DeviceEmulator::BuildReply("OK");
-    dev.server->PushUnsolicited(prefix(ok, 10));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.batches.size(), std::size_t(1), 2000);
-    QCOMPARE(rec.batches[0].bytes, prefix(ok, 10));
-    QVERIFY2(rec.batches[0].atMs >= 100, qPrintable(QString::number(rec.batches[0].atMs)));
+    dev.server->PushUnsolicited(prefix(ok, static_cast<std::size_t>(length)));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.batches.size(), std::size_t(1), 3000);
+    QCOMPARE(rec.batches[0].bytes, prefix(ok, static_cast<std::size_t>(length)));
+    QVERIFY2(rec.batches[0].atMs >= minMs && rec.batches[0].atMs < maxMs,
+             qPrintable(QString::number(rec.batches[0].atMs)));
+}
+
+void TestComPort::replyPacedAt600Baud_isOneBatch() {
+    PtyDevice dev;
+    REQUIRE_PTY(dev);
+    // 60 bytes/s: the reply comes in pieces of 16 bytes, 267 ms apart, longer than
+    // the quiet time of 200 ms.
+    dev.server->SetPace(60);
+    TComPort port;
+    BatchRecorder rec;
+    QVERIFY(openRecorded(port, rec, dev.path()));
+
+    sendStatusRequest(port);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.batches.empty(), 6000);
+    QCOMPARE(parse(rec.batches[0].bytes).Command, std::string("F1"));
+    QTest::qWait(300);
+    QCOMPARE(rec.batches.size(), std::size_t(1));
 }
 
 void TestComPort::closeFromInsideDelivery_stopsDelivering() {
