@@ -14,11 +14,7 @@
 #endif
 
 TPtyEmulatorServer::TPtyEmulatorServer(DeviceEmulator& emulator, QObject* parent)
-    : QObject(parent), m_emulator(emulator) {
-    m_clock.start();
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &TPtyEmulatorServer::runDue);
-}
+    : TEmulatorLine(emulator, parent) {}
 
 TPtyEmulatorServer::~TPtyEmulatorServer() {
     Unplug();
@@ -72,8 +68,7 @@ bool TPtyEmulatorServer::Open(QString* error) {
 }
 
 void TPtyEmulatorServer::Unplug() {
-    m_timer.stop();
-    m_pending.clear();
+    DropPending();
     delete m_notifier;
     m_notifier = nullptr;
 #ifdef NCONFIG_HAVE_PTY
@@ -84,16 +79,6 @@ void TPtyEmulatorServer::Unplug() {
 #endif
     m_slaveHold = -1;
     m_master = -1;
-}
-
-void TPtyEmulatorServer::PushUnsolicited(const TByteArray& bytes, int delayMs) {
-    const qint64 due = std::max(nowUs() + qint64(delayMs) * 1000, m_outFreeUs);
-    m_outFreeUs = due + transferUs(bytes.size());
-    schedule({m_pace > 0 ? m_outFreeUs : due, false, bytes});
-}
-
-qint64 TPtyEmulatorServer::transferUs(std::size_t bytes) const {
-    return m_pace > 0 ? static_cast<qint64>(bytes) * 1000000 / m_pace : 0;
 }
 
 void TPtyEmulatorServer::onReadable() {
@@ -109,73 +94,11 @@ void TPtyEmulatorServer::onReadable() {
         emit Hangup();
         return;
     }
-    m_bytesIn += n;
-    TByteArray bytes(buffer, buffer + n);
-    const qint64 now = nowUs();
-    // At a paced speed the device has the bytes only once they have crossed the line.
-    m_inFreeUs = std::max(now, m_inFreeUs) + transferUs(bytes.size());
-    schedule({m_pace > 0 ? m_inFreeUs : now, true, std::move(bytes)});
+    FromTool(TByteArray(buffer, buffer + n));
 #endif
 }
 
-void TPtyEmulatorServer::schedule(Pending item) {
-    const auto pos = std::upper_bound(m_pending.begin(), m_pending.end(), item.dueUs,
-                                      [](qint64 due, const Pending& p) { return due < p.dueUs; });
-    m_pending.insert(pos, std::move(item));
-    arm();
-}
-
-void TPtyEmulatorServer::arm() {
-    if (m_pending.empty()) {
-        m_timer.stop();
-        return;
-    }
-    // Round up: a timer that fires early would only be re-armed.
-    const qint64 waitUs = std::max<qint64>(0, m_pending.front().dueUs - nowUs());
-    m_timer.start(static_cast<int>((waitUs + 999) / 1000));
-}
-
-void TPtyEmulatorServer::runDue() {
-    while (!m_pending.empty() && m_pending.front().dueUs <= nowUs()) {
-        Pending item = std::move(m_pending.front());
-        m_pending.pop_front();
-        if (!item.toDevice) {
-            writeToTool(item.bytes);
-            continue;
-        }
-        const std::size_t before = m_emulator.requests().size();
-        const std::vector<EmulatorReply> replies = m_emulator.feed(item.bytes);
-        if (OnRequest)
-            for (std::size_t i = before; i < m_emulator.requests().size(); ++i)
-                OnRequest(m_emulator.requests()[i]);
-        qint64 start = nowUs();
-        for (const EmulatorReply& reply : replies) {
-            start += qint64(reply.delayMs) * 1000;
-            for (std::size_t p = 0; p < reply.pieces.size(); ++p) {
-                if (p > 0)
-                    start += qint64(m_splitGapMs) * 1000;
-                const TByteArray& piece = reply.pieces[p];
-                if (m_pace <= 0) {
-                    schedule({start, false, piece});
-                    continue;
-                }
-                // Paced: the piece leaves in small chunks at the line's speed.
-                constexpr std::size_t kChunk = 16;
-                for (std::size_t off = 0; off < piece.size(); off += kChunk) {
-                    const std::size_t len = std::min(kChunk, piece.size() - off);
-                    m_outFreeUs = std::max(start, m_outFreeUs) + transferUs(len);
-                    schedule({m_outFreeUs, false,
-                              TByteArray(piece.begin() + static_cast<std::ptrdiff_t>(off),
-                                         piece.begin() + static_cast<std::ptrdiff_t>(off + len))});
-                }
-                start = m_outFreeUs;
-            }
-        }
-    }
-    arm();
-}
-
-void TPtyEmulatorServer::writeToTool(const TByteArray& bytes) {
+bool TPtyEmulatorServer::WriteToTool(const TByteArray& bytes) {
 #ifdef NCONFIG_HAVE_PTY
     std::size_t off = 0;
     while (m_master >= 0 && off < bytes.size()) {
@@ -185,12 +108,13 @@ void TPtyEmulatorServer::writeToTool(const TByteArray& bytes) {
                 usleep(1000);
                 continue;
             }
-            return;
+            return false;
         }
         off += static_cast<std::size_t>(n);
-        m_bytesOut += n;
     }
+    return off == bytes.size();
 #else
     Q_UNUSED(bytes);
+    return false;
 #endif
 }
