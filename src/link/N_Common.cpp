@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -138,17 +139,32 @@ template <typename MakeLine> void DebugLine(IWindowServices* window, MakeLine&& 
 } // namespace
 
 TDataCommunication::TDataCommunication(ITransport* serialPort, TPacketHandler packetHandler,
-                                       IWindowServices* mainWindow, QObject* tcpServer)
-    : PacketHandler(std::move(packetHandler)), m_tcpServer(tcpServer), m_mainWindow(mainWindow) {
+                                       IWindowServices* mainWindow, ITransport* tcpServer)
+    : PacketHandler(std::move(packetHandler)), m_mainWindow(mainWindow) {
     m_clock.start();
     SetSerialPort(serialPort);
+    SetTcpServer(tcpServer);
 }
 
 TDataCommunication::~TDataCommunication() {
     if (m_serialPort)
         m_serialPort->setReceiveHandler({});
+    if (m_tcpServer)
+        m_tcpServer->setReceiveHandler({});
     if (m_waitLoop)
         m_waitLoop->quit();
+}
+
+void TDataCommunication::SetTcpServer(ITransport* tcpServer) {
+    if (m_tcpServer)
+        m_tcpServer->setReceiveHandler({});
+    m_tcpServer = tcpServer;
+    if (!m_tcpServer) {
+        RemoteSendHook = nullptr;
+        return;
+    }
+    m_tcpServer->setReceiveHandler([this](const TByteArray& bytes) { Receive(bytes); });
+    RemoteSendHook = [this](const TByteArray& bytes) { m_tcpServer->write(bytes); };
 }
 
 void TDataCommunication::SetSerialPort(ITransport* serialPort) {
@@ -169,26 +185,25 @@ bool TDataCommunication::Send(TByteArray bytes) {
     bytes.push_back(0x00);
     if (m_mainWindow)
         m_mainWindow->LogBytes("Sent", bytes);
-    if (LinkMode == TLinkMode::Serial) {
-        if (!m_serialPort) {
-            m_sendFailed = true;
-            return false;
-        }
-        try {
+    // A port that is closed or gone, or a remote link without a device connected:
+    // the exchange ends at once with "NoConnectionToObject" instead of waiting for
+    // a reply that cannot come.
+    try {
+        if (LinkMode == TLinkMode::Serial) {
+            if (!m_serialPort)
+                throw std::runtime_error("no serial port");
+            m_serialPort->SetReplyTimeout(PacketTimeout);
             m_serialPort->write(bytes);
-        } catch (const std::exception&) {
-            // A port that is closed or gone: the exchange ends at once with
-            // "NoConnectionToObject" instead of waiting for a reply that cannot come.
-            m_sendFailed = true;
-            return false;
-        }
-    } else if (RemoteSendHook) {
-        try {
+        } else {
+            if (!RemoteSendHook)
+                throw std::runtime_error("no remote transport");
+            if (m_tcpServer)
+                m_tcpServer->SetReplyTimeout(PacketTimeout);
             RemoteSendHook(bytes);
-        } catch (const std::exception&) {
-            m_sendFailed = true;
-            return false;
         }
+    } catch (const std::exception&) {
+        m_sendFailed = true;
+        return false;
     }
     return true;
 }

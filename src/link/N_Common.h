@@ -84,10 +84,11 @@ class TDataCommunication {
 public:
     using TPacketHandler = std::function<void(const TPacket&)>;
 
-    // Binds the serial port's receive handler to Receive. The port, the window and the
-    // TCP server must outlive this object; the destructor unbinds the port.
+    // Binds the receive handlers of the serial port and of the TCP server (the
+    // transport of the Tcp mode, see SetTcpServer) to Receive. The port, the window
+    // and the TCP server must outlive this object; the destructor unbinds them.
     TDataCommunication(ITransport* serialPort, TPacketHandler packetHandler, IWindowServices* mainWindow,
-                       QObject* tcpServer = nullptr);
+                       ITransport* tcpServer = nullptr);
     ~TDataCommunication();
     TDataCommunication(const TDataCommunication&) = delete;
     TDataCommunication& operator=(const TDataCommunication&) = delete;
@@ -100,7 +101,9 @@ public:
     int RemoteAttempts = 5;
     TPacketArray ReceivedPackets; // the current multi-packet read, index PacketNumber - 1
     TPacketHandler PacketHandler; // every delivered data packet (the reply dispatcher)
-    std::function<void(const TByteArray&)> RemoteSendHook; // transport of the Tcp mode; unset in this system
+    // What the Tcp mode sends through; SetTcpServer points it at the TCP server.
+    // Without it (or when it throws) an exchange in the Tcp mode fails at once.
+    std::function<void(const TByteArray&)> RemoteSendHook;
 
     // The operations. Each returns true on success and leaves StatusKey set; each ends
     // with State at Idle, also when it ends by an error. An operation started while
@@ -122,7 +125,9 @@ public:
 
     // Building blocks.
     // Appends 0x00, logs "Sent", writes (Serial) or hands to RemoteSendHook (Tcp).
-    // False when no link mode is set or the port refused the write.
+    // False when no link mode is set, or the link cannot take the bytes (port
+    // closed, no remote device connected): the exchange then ends at once with
+    // NoConnectionToObject instead of waiting out the time-out.
     bool Send(TByteArray bytes);
     // One received batch = one whole packet; classifies it and updates State.
     void Receive(const TByteArray& bytes);
@@ -138,14 +143,17 @@ public:
     ITransport* SerialPort() const { return m_serialPort; }
     // Rebinds the receive handler to another port (unbinds the old one).
     void SetSerialPort(ITransport* serialPort);
-    QObject* TcpServer() const { return m_tcpServer; }
+    ITransport* TcpServer() const { return m_tcpServer; }
+    // Makes the transport the Tcp mode's: its batches go to Receive and
+    // RemoteSendHook writes to it (unbinds the old one; nullptr unbinds).
+    void SetTcpServer(ITransport* tcpServer);
 
 private:
     class TOperationGuard;
     void wait(TCommState waitState, qint64 sentAtMs);
 
     ITransport* m_serialPort = nullptr;
-    QObject* m_tcpServer = nullptr;
+    ITransport* m_tcpServer = nullptr;
     IWindowServices* m_mainWindow = nullptr;
     bool m_busy = false;
     bool m_exchanging = false;

@@ -21,6 +21,7 @@
 #include "SettingsStore.h"
 #include "ShortcutFilter.h"
 #include "StatusPanel.h"
+#include "TcpServer.h"
 #include "TextCodec.h"
 
 #include <QApplication>
@@ -35,7 +36,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -251,7 +251,7 @@ void TMainFormFrm::FormCreate() {
 
     m_mainComPort = new TComPort(this);
     m_mainComPort->setObjectName(QStringLiteral("MainComPort"));
-    m_tcpServer = new QTcpServer(this);
+    m_tcpServer = new TTcpServer(this);
     m_tcpServer->setObjectName(QStringLiteral("IdTCPServer1"));
     TCatalogueControls pages;
     pages.MainTbs = MainTbs;

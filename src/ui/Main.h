@@ -23,7 +23,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTcpServer;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -35,6 +34,7 @@ class TCatalogue;
 class TFirmwareUpdate;
 class TShortcutFilter;
 class TStatusPanel;
+class TTcpServer;
 
 class TMainPage;
 class TReportingPage;
@@ -164,7 +164,7 @@ private:
 
     TLoginState m_login;
     TComPort* m_mainComPort = nullptr;
-    QTcpServer* m_tcpServer = nullptr;
+    TTcpServer* m_tcpServer = nullptr;
     TConnections* m_connections = nullptr;
     TCatalogue* m_catalogue = nullptr;
     std::unique_ptr<TDataCommunication> m_dataComm;

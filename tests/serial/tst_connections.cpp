@@ -609,15 +609,29 @@ void TestConnections::remoteMode_connectFailureNamesReason() {
     w.links->LockLinkMode(false);
     w.links->SetLinkMode(TConnections::Gprs);
     QCOMPARE(w.comm->LinkMode, TLinkMode::Tcp);
-    w.comm->RemoteAttempts = 1;
-    PacketTimeout = 50;
 
+    // No transport to send through: every attempt fails at once, not after the time-out.
+    QElapsedTimer clock;
+    clock.start();
     w.ConnectDisconnectBtn->click();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!w.links->Connected());
     QCOMPARE(w.waitWindows, 1);
     QCOMPARE(m_prompts->texts(),
-             QStringList{msg("CannotConnectToObject") + QStringLiteral(": ") + msg("ErrorNoResponse")});
+             QStringList{msg("CannotConnectToObject") + QStringLiteral(": ") + msg("NoConnectionToObject")});
     QVERIFY(!w.links->tmrTCPTimeout()->isActive());
+
+    // A device that does not answer: the reason is that it did not answer.
+    EmulatorTransport remote;
+    w.startRemote(remote);
+    remote.emulator().setSilent(true);
+    w.comm->RemoteAttempts = 1;
+    PacketTimeout = 50;
+    m_prompts->shown.clear();
+    w.ConnectDisconnectBtn->click();
+    QVERIFY(!w.links->Connected());
+    QCOMPARE(m_prompts->texts(),
+             QStringList{msg("CannotConnectToObject") + QStringLiteral(": ") + msg("ErrorNoResponse")});
 }
 
 void TestConnections::remoteMode_connectsAndIdleTimeoutRestarts() {
