@@ -8,17 +8,39 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ComportTbs"));
     auto* grid = new QGridLayout(this);
 
+    // Direct (the serial port below) or GPRS (a device connects over TCP).
+    auto* modeLab = MakeNamed<QLabel>(this, "ConnectionModeLab");
+    m_modesCmb = MakeNamed<QComboBox>(this, "DeviceConnectionModesCmb");
+    m_modesCmb->setMinimumWidth(160);
+    grid->addWidget(modeLab, 0, 0);
+    grid->addWidget(m_modesCmb, 0, 1);
+
     auto* portLab = MakeNamed<QLabel>(this, "PortLab");
     m_portCmb = MakeNamed<QComboBox>(this, "ComportPortCmb");
     m_portCmb->setMinimumWidth(160);
-    grid->addWidget(portLab, 0, 0);
-    grid->addWidget(m_portCmb, 0, 1);
+    grid->addWidget(portLab, 1, 0);
+    grid->addWidget(m_portCmb, 1, 1);
+
+    // Where the remote link waits for the device: empty or 0.0.0.0 for every
+    // IPv4 interface.
+    auto* listenAddressLab = MakeNamed<QLabel>(this, "ListenAddressLab");
+    m_listenAddressEdt = MakeNamed<QLineEdit>(this, "ListenAddressEdt");
+    m_listenAddressEdt->setMaxLength(45); // the longest IPv6 address
+    m_listenAddressEdt->setMinimumWidth(160);
+    auto* listenPortLab = MakeNamed<QLabel>(this, "ListenPortLab");
+    m_listenPortSpn = MakeNamed<QSpinBox>(this, "ListenPortSpn");
+    m_listenPortSpn->setRange(1, 65535);
+    grid->addWidget(listenAddressLab, 2, 0);
+    grid->addWidget(m_listenAddressEdt, 2, 1);
+    grid->addWidget(listenPortLab, 3, 0);
+    grid->addWidget(m_listenPortSpn, 3, 1, Qt::AlignLeft);
 
     // The fixed line settings: held for the connection unit, never offered.
     m_baudRateCmb = MakeNamed<QComboBox>(this, "ComportBaudRateCmb");
@@ -27,19 +49,16 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     m_parityCmb = MakeNamed<QComboBox>(this, "ComportParityCmb");
     m_flowControlCmb = MakeNamed<QComboBox>(this, "ComportFlowControlCmb");
     m_nameEdt = MakeNamed<QLineEdit>(this, "ComportNameEdt");
-    // The remote link has no transport in this tool, so the mode is never offered.
-    m_modesCmb = MakeNamed<QComboBox>(this, "DeviceConnectionModesCmb");
     for (QWidget* hidden : {static_cast<QWidget*>(m_baudRateCmb), static_cast<QWidget*>(m_dataBitsCmb),
                             static_cast<QWidget*>(m_stopBitsCmb), static_cast<QWidget*>(m_parityCmb),
-                            static_cast<QWidget*>(m_flowControlCmb), static_cast<QWidget*>(m_nameEdt),
-                            static_cast<QWidget*>(m_modesCmb)})
+                            static_cast<QWidget*>(m_flowControlCmb), static_cast<QWidget*>(m_nameEdt)})
         hidden->hide();
 
     auto* languageLab = MakeNamed<QLabel>(this, "LanguageLab");
     m_languageCmb = MakeNamed<QComboBox>(this, "ChooseLanguageCmb");
     m_languageCmb->setMinimumWidth(160);
-    grid->addWidget(languageLab, 1, 0);
-    grid->addWidget(m_languageCmb, 1, 1);
+    grid->addWidget(languageLab, 4, 0);
+    grid->addWidget(m_languageCmb, 4, 1);
 
     // User rights the installer grants to the user code; shown for the models
     // that know them.
@@ -53,8 +72,8 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     rights->addWidget(m_simPinChk);
     rights->addWidget(m_accountChk);
     m_userRightsPnl->hide();
-    grid->addWidget(m_userRightsPnl, 2, 0, 1, 3);
+    grid->addWidget(m_userRightsPnl, 5, 0, 1, 3);
 
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(6, 1);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Page "ComportTbs": serial port settings, language choice and the user rights
-// the installer grants. The serial selectors are driven by the connection unit;
-// the page only holds them.
+// Page "ComportTbs": the connection mode (direct or remote), the serial port, the
+// address and port the remote link listens on, the language choice and the user
+// rights the installer grants. The link controls are driven by the connection
+// unit; the page only holds them.
 
 #include <QWidget>
 
@@ -9,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLineEdit;
+class QSpinBox;
 
 class TSettingsPage : public QWidget {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     QComboBox* ComportFlowControlCmb() const { return m_flowControlCmb; }
     QLineEdit* ComportNameEdt() const { return m_nameEdt; }
     QComboBox* DeviceConnectionModesCmb() const { return m_modesCmb; }
+    QLineEdit* ListenAddressEdt() const { return m_listenAddressEdt; }
+    QSpinBox* ListenPortSpn() const { return m_listenPortSpn; }
     QComboBox* ChooseLanguageCmb() const { return m_languageCmb; }
     QFrame* UserRightsPnl() const { return m_userRightsPnl; }
     QCheckBox* TextSMSReportingChk() const { return m_textSmsChk; }
@@ -38,6 +42,8 @@ private:
     QComboBox* m_flowControlCmb;
     QLineEdit* m_nameEdt;
     QComboBox* m_modesCmb;
+    QLineEdit* m_listenAddressEdt;
+    QSpinBox* m_listenPortSpn;
     QComboBox* m_languageCmb;
     QFrame* m_userRightsPnl;
     QCheckBox* m_textSmsChk;

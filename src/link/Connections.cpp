@@ -5,6 +5,7 @@
 #include "N_Language.h"
 #include "Prompts.h"
 #include "SettingsStore.h"
+#include "TcpServer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QWidget>
 #include <exception>
 
@@ -194,34 +196,71 @@ bool TConnections::CloseSerialLink() {
     }
 }
 
+void TConnections::setRemoteCaption(bool connected) {
+    if (m_ui.ConnectDisconnectBtn)
+        m_ui.ConnectDisconnectBtn->setText(
+            lookup(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect")));
+}
+
 void TConnections::ConnectRemoteLink() {
     if (!m_comm)
         return;
+    // The device can only come while the tool listens.
+    if (m_tcp && !m_tcp->IsOpen() && !openTcpServer()) {
+        UpdateRemoteStatus();
+        return;
+    }
     if (m_host)
         m_host->ShowWaitWindow();
-    if (m_comm->ConnectRemote())
+    // Without a device connected the wake-up fails at once ("NoConnectionToObject").
+    const bool woken = m_comm->ConnectRemote();
+    if (m_host)
+        m_host->EndWaitWindow();
+    if (woken) {
+        setRemoteCaption(true);
         SetConnected(true);
-    else
-        message(lookup(QStringLiteral("CannotConnectToObject")) + QStringLiteral(": ") +
-                lookup(QString::fromStdString(m_comm->StatusKey)));
+        return;
+    }
+    // A peer that does not answer the wake-up is no device of ours (or a stuck
+    // one): its connection goes, so that the device can connect again.
+    if (m_tcp)
+        m_tcp->DropPeer();
+    UpdateRemoteStatus();
+    message(lookup(QStringLiteral("CannotConnectToObject")) + QStringLiteral(": ") +
+            lookup(QString::fromStdString(m_comm->StatusKey)));
 }
 
 void TConnections::DisconnectRemoteLink(bool silent) {
+    setRemoteCaption(false);
     SetConnected(false);
-    if (silent || !m_comm)
-        return;
-    if (m_host)
-        m_host->ShowWaitWindow();
-    if (!m_comm->RestartRemote(m_host ? m_host->CurrentAccessCode() : std::string()))
+    // A device whose connection is gone cannot be restarted: only its state is left.
+    bool restartFailed = false;
+    if (!silent && m_comm && (!m_tcp || m_tcp->HasPeer())) {
+        if (m_host)
+            m_host->ShowWaitWindow();
+        restartFailed = !m_comm->RestartRemote(m_host ? m_host->CurrentAccessCode() : std::string());
+        if (m_host)
+            m_host->EndWaitWindow();
+    }
+    // The restarting device drops its connection; a dead one must not keep the
+    // place of the device when it connects again.
+    if (m_tcp)
+        m_tcp->DropPeer();
+    UpdateRemoteStatus();
+    if (restartFailed)
         message(lookup(QStringLiteral("CannotRestartObject")) + QStringLiteral(": ") +
                 lookup(QString::fromStdString(m_comm->StatusKey)));
 }
 
 void TConnections::SetConnected(bool connected) {
     m_connected = connected;
-    // The lock keeps the (hidden) selector disabled whatever the link state.
+    // The lock keeps the selector disabled whatever the link state.
     if (m_ui.DeviceConnectionModesCmb)
         m_ui.DeviceConnectionModesCmb->setEnabled(!connected && !m_modeLocked);
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_ui.ListenAddressEdt), static_cast<QWidget*>(m_ui.ListenPortSpn)})
+        if (field)
+            field->setEnabled(!connected);
     if (m_ui.StatusBtn)
         m_ui.StatusBtn->setEnabled(connected);
     if (m_ui.ReadBtn)
@@ -255,6 +294,14 @@ void TConnections::SetLinkMode(int index) {
         m_ui.DeviceConnectionModesCmb->setCurrentIndex(m_linkMode);
     if (m_comm)
         m_comm->LinkMode = m_linkMode == Gprs ? TLinkMode::Tcp : TLinkMode::Serial;
+    // The tool listens only while the remote mode is chosen.
+    if (m_tcp) {
+        if (m_linkMode == Gprs)
+            openTcpServer();
+        else
+            m_tcp->Close();
+    }
+    UpdateRemoteStatus();
 }
 
 void TConnections::LockLinkMode(bool lock) {
@@ -295,6 +342,10 @@ void TConnections::ApplyPortSettings() {
         m_port->SetFlowControl(flow);
     UpdateLinkCaption(m_ui.ComportNameEdt ? m_ui.ComportNameEdt->text() : m_linkName);
     SavePortSetting(*m_port, kPortSettingName);
+    // In the remote mode the serial port is not in use: a connected remote device
+    // stays connected.
+    if (m_linkMode == Gprs)
+        return;
     CloseSerialLink();
     if (wasOpen)
         OpenSerialLink();
@@ -309,6 +360,7 @@ void TConnections::CancelBtnClick() {
     selectData(m_ui.ComportFlowControlCmb, static_cast<int>(m_port->FlowControl()));
     if (m_ui.ComportNameEdt)
         m_ui.ComportNameEdt->setText(m_linkName);
+    fillListenFields();
 }
 
 bool TConnections::SavePortSetting(const TComPort& port, const QString& linkName) {
@@ -323,6 +375,30 @@ bool TConnections::LoadPortSetting(TComPort& port, const QString& linkName) {
     // An empty value names no port that could ever open: the port in use stays.
     if (const auto name = SettingsStore::readString(key, QStringLiteral("Port")); name && !name->isEmpty())
         port.SetPortName(*name);
+    return true;
+}
+
+bool TConnections::SaveRemoteSetting(const TTcpServer& server) {
+    const QString key = kSettingsRoot + kRemoteSettingName;
+    return SettingsStore::writeString(key, QStringLiteral("Address"), server.ListenAddress(), true) &&
+           SettingsStore::writeString(key, QStringLiteral("Port"), QString::number(server.ListenPort()),
+                                      true);
+}
+
+bool TConnections::LoadRemoteSetting(TTcpServer& server) {
+    const QString key = kSettingsRoot + kRemoteSettingName;
+    if (!SettingsStore::keyExists(key))
+        return false;
+    // What cannot be listened on (edited by hand, or damaged) leaves the default.
+    if (const auto address = SettingsStore::readString(key, QStringLiteral("Address"));
+        address && !address->trimmed().isEmpty() && TTcpServer::ParseListenAddress(*address))
+        server.SetListenAddress(*address);
+    if (const auto port = SettingsStore::readString(key, QStringLiteral("Port"))) {
+        bool ok = false;
+        const uint value = port->trimmed().toUInt(&ok);
+        if (ok && value >= 1 && value <= 65535)
+            server.SetListenPort(static_cast<quint16>(value));
+    }
     return true;
 }
 
@@ -404,6 +480,104 @@ void TConnections::onPortLost() {
     RefreshPortList();
 }
 
+void TConnections::onRemotePeerLost() {
+    // The device's connection ended: an exchange waiting for it has ended already
+    // (the empty batch). Nothing can be restarted over a connection that is gone.
+    if (m_connected && m_linkMode == Gprs) {
+        DisconnectRemoteLink(true);
+        PostMessageText(lookup(QStringLiteral("RemoteLinkLost")));
+    }
+    UpdateRemoteStatus();
+}
+
+void TConnections::SetTcpServer(TTcpServer* tcpServer) {
+    if (m_tcp)
+        m_tcp->disconnect(this);
+    m_tcp = tcpServer;
+    if (m_tcp) {
+        connect(m_tcp, &TTcpServer::PeerLost, this, &TConnections::onRemotePeerLost);
+        connect(m_tcp, &TTcpServer::PeerConnected, this, &TConnections::UpdateRemoteStatus);
+    }
+    if (m_ui.ListenAddressEdt)
+        connect(m_ui.ListenAddressEdt, &QLineEdit::editingFinished, this, &TConnections::ApplyListenSettings,
+                Qt::UniqueConnection);
+    if (m_ui.ListenPortSpn)
+        connect(m_ui.ListenPortSpn, &QSpinBox::editingFinished, this, &TConnections::ApplyListenSettings,
+                Qt::UniqueConnection);
+    fillListenFields();
+    UpdateRemoteStatus();
+}
+
+void TConnections::fillListenFields() {
+    if (!m_tcp)
+        return;
+    if (m_ui.ListenAddressEdt)
+        m_ui.ListenAddressEdt->setText(m_tcp->ListenAddress());
+    if (m_ui.ListenPortSpn) {
+        const QSignalBlocker block(m_ui.ListenPortSpn);
+        m_ui.ListenPortSpn->setValue(m_tcp->ListenPort());
+    }
+}
+
+bool TConnections::openTcpServer() {
+    if (!m_tcp)
+        return false;
+    if (m_tcp->Open())
+        return true;
+    message(lookup(QStringLiteral("ErrorListen")) + QStringLiteral(" (") + m_tcp->ListenAddress() +
+            QLatin1Char(':') + QString::number(m_tcp->ListenPort()) + QStringLiteral(": ") +
+            m_tcp->ErrorString() + QLatin1Char(')'));
+    return false;
+}
+
+void TConnections::ApplyListenSettings() {
+    if (!m_tcp)
+        return;
+    QString address =
+        m_ui.ListenAddressEdt ? m_ui.ListenAddressEdt->text().trimmed() : m_tcp->ListenAddress();
+    if (address.isEmpty())
+        address = TTcpServer::kDefaultListenAddress;
+    const quint16 port =
+        m_ui.ListenPortSpn ? static_cast<quint16>(m_ui.ListenPortSpn->value()) : m_tcp->ListenPort();
+    if (!TTcpServer::ParseListenAddress(address)) {
+        message(lookup(QStringLiteral("InvalidListenAddress")));
+        fillListenFields();
+        return;
+    }
+    if (m_ui.ListenAddressEdt)
+        m_ui.ListenAddressEdt->setText(address);
+    if (address == m_tcp->ListenAddress() && port == m_tcp->ListenPort())
+        return;
+    m_tcp->SetListenAddress(address);
+    m_tcp->SetListenPort(port);
+    SaveRemoteSetting(*m_tcp);
+    // A connected device keeps its connection until it is disconnected; the new
+    // endpoint is listened on from the next time the remote mode is chosen.
+    if (m_linkMode == Gprs && !m_connected) {
+        m_tcp->Close();
+        openTcpServer();
+    }
+    UpdateRemoteStatus();
+}
+
+void TConnections::UpdateRemoteStatus() {
+    QLabel* label = m_ui.RemotePeerLab;
+    if (!label)
+        return;
+    if (m_linkMode != Gprs || !m_tcp) {
+        label->clear();
+        label->hide();
+        return;
+    }
+    if (m_tcp->HasPeer())
+        label->setText(lookup(QStringLiteral("RemotePeer")) + QLatin1Char(' ') + m_tcp->PeerAddress());
+    else if (m_tcp->IsOpen())
+        label->setText(lookup(QStringLiteral("RemoteListening")) + QLatin1Char(' ') + m_tcp->Endpoint());
+    else
+        label->setText(lookup(QStringLiteral("RemoteNotListening")));
+    label->show();
+}
+
 void TConnections::PostMessageText(const QString& text) {
     QObject* receiver = m_ui.Window ? static_cast<QObject*>(m_ui.Window) : this;
     QCoreApplication::postEvent(receiver, new TShowMessageEvent(text));
@@ -423,8 +597,16 @@ void TConnections::SetIdleTimer(bool on) {
 }
 
 void TConnections::tmrTCPTimeoutTimer() {
-    if (m_linkMode != Gprs)
+    if (m_linkMode != Gprs || !m_connected) {
+        SetIdleTimer(false);
         return;
+    }
+    // An operation that runs is activity: the 6 minutes start again after it.
+    if (m_comm && m_comm->IsBusy()) {
+        SetIdleTimer(true);
+        return;
+    }
+    // Restarts the device only while its connection is still there.
     DisconnectRemoteLink(false);
     SetIdleTimer(false);
     message(lookup(QStringLiteral("TCPIdleTimeout")));

@@ -5,6 +5,12 @@
 // messages ("ShowMessage"), the idle time-out of the remote mode and host name
 // resolution.
 //
+// The remote ("GPRS") mode: while it is chosen the TCP server listens on the
+// address and port of the settings page (remembered beside the serial port), and
+// a device in the field connects to it. Connect wakes that device, Disconnect
+// restarts it and closes its connection; a device whose connection ends is
+// disconnected at once, without a restart.
+//
 // The window creates its controls and hands them over in TConnectionControls; this
 // unit connects their signals (ConnectDisconnectBtn, DeviceConnectionModesCmb,
 // ComportPortCmb, ApplyBtn, CancelBtn) to its handlers. What belongs to other parts
@@ -27,8 +33,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QWidget;
 class TComPort;
+class TTcpServer;
 class TDataCommunication;
 struct TPortInfo;
 
@@ -53,6 +61,11 @@ struct TConnectionControls {
     QLineEdit* ComportNameEdt = nullptr;
     QAbstractButton* ApplyBtn = nullptr;
     QAbstractButton* CancelBtn = nullptr;
+    // The remote link: the endpoint the TCP server listens on, and the status bar
+    // text with its state (listening, or the address of the device connected).
+    QLineEdit* ListenAddressEdt = nullptr;
+    QSpinBox* ListenPortSpn = nullptr;
+    QLabel* RemotePeerLab = nullptr;
 };
 
 // What the link logic needs from the rest of the window.
@@ -65,6 +78,10 @@ public:
     virtual bool SettingsRead() const = 0;
     // Shows the wait window for the operation that follows.
     virtual void ShowWaitWindow() = 0;
+    // The operation the wait window was shown for is over: it goes now, not at its
+    // next check, so that the commands that follow (the status query after a
+    // connect) find the window's controls enabled.
+    virtual void EndWaitWindow() {}
     // The current six-character access code (restart of the remote device).
     virtual std::string CurrentAccessCode() const = 0;
 };
@@ -95,6 +112,7 @@ public:
     static constexpr int kIdleTimeoutMs = 360000;
     static constexpr int kPortWatchIntervalMs = 1000;
     static inline const QString kPortSettingName = QStringLiteral("MainComport");
+    static inline const QString kRemoteSettingName = QStringLiteral("RemoteLink");
 
     // The port and the data communication are the window's and must outlive this.
     TConnections(TComPort* mainComPort, TDataCommunication* dataCommunication,
@@ -102,6 +120,10 @@ public:
     ~TConnections() override;
 
     void SetDataCommunication(TDataCommunication* dataCommunication) { m_comm = dataCommunication; }
+    // The transport of the remote mode (the window's; must outlive this). Without
+    // one the remote mode has nothing to listen with.
+    void SetTcpServer(TTcpServer* tcpServer);
+    TTcpServer* TcpServer() const { return m_tcp; }
 
     // Link state.
     bool Connected() const { return m_connected; }
@@ -125,12 +147,22 @@ public:
     void HandleAbort();
     void PostMessageText(const QString& text);
     void SetIdleTimer(bool on);
+    // Takes the listen address and port from the settings page: checks, remembers
+    // and, in the remote mode while disconnected, listens there from now on.
+    void ApplyListenSettings();
+    // The status bar's remote text: hidden in the direct mode; in the remote mode
+    // the device's address while one is connected, else the endpoint listened on.
+    void UpdateRemoteStatus();
     static QString ResolveHost(const QString& name) { return ::ResolveHost(name); }
 
     // The remembered port: "Software\\Nconfig\\" + link name, value "Port". True when
     // the key could be opened (saving creates it).
     static bool SavePortSetting(const TComPort& port, const QString& linkName);
     static bool LoadPortSetting(TComPort& port, const QString& linkName);
+    // The remembered listen endpoint: "Software\\Nconfig\\RemoteLink", values
+    // "Address" and "Port". True when the key could be opened.
+    static bool SaveRemoteSetting(const TTcpServer& server);
+    static bool LoadRemoteSetting(TTcpServer& server);
 
     // Event handlers (connected to the controls by the constructor).
     void ConnectDisconnectBtnClick();
@@ -156,6 +188,11 @@ private:
     void message(const QString& text);
     void fillSettingSelectors();
     void onPortLost();
+    void onRemotePeerLost();
+    // Listens (remote mode); a failure is shown with the endpoint and the reason.
+    bool openTcpServer();
+    void fillListenFields();
+    void setRemoteCaption(bool connected);
     void checkPortSet();
     void selectPortInUse();
     // Fills ComportPortCmb from an enumeration already made.
@@ -164,6 +201,7 @@ private:
     static QSet<QString> presentPortNames(const QList<TPortInfo>& ports);
 
     TComPort* m_port;
+    TTcpServer* m_tcp = nullptr;
     TDataCommunication* m_comm;
     TConnectionControls m_ui;
     IConnectionHost* m_host;

@@ -199,6 +199,13 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
         row->addWidget(panel);
     row->addStretch(1);
+    NoLangRemotePeerLab = MakeNamed<QLabel>(bar, "NoLangRemotePeerLab");
+    NoLangRemotePeerLab->setFrameShape(QFrame::StyledPanel);
+    NoLangRemotePeerLab->setFrameShadow(QFrame::Sunken);
+    NoLangRemotePeerLab->setContentsMargins(4, 0, 4, 0);
+    NoLangRemotePeerLab->hide();
+    row->addWidget(NoLangRemotePeerLab);
+    row->addSpacing(6);
     ConnectedLab = MakeNamed<QLabel>(bar, "ConnectedLab");
     ConnectedLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(ConnectedLab);
@@ -291,11 +298,14 @@ void TMainFormFrm::FormCreate() {
     ReadPreferences();
     CreateConnections();
     TConnections::LoadPortSetting(*m_mainComPort, TConnections::kPortSettingName);
+    TConnections::LoadRemoteSetting(*m_tcpServer);
+    m_connections->SetTcpServer(m_tcpServer);
     m_connections->UpdateLinkCaption(QString());
     m_connections->SetLinkMode(TConnections::Direct);
 
     TextSMSreportingTbs->FillSendSmsTypes([this](const QString& key) { return Lookup(key); });
-    m_connections->LockLinkMode(true);
+    // The remote mode has a transport: the selector is offered.
+    m_connections->LockLinkMode(false);
 
     m_firmwareUpdate = std::make_unique<TFirmwareUpdate>(m_dataComm.get(), m_firmware.get(), FirmwareTbs);
     FirmwareTbs->Attach(m_firmwareUpdate.get(),
@@ -346,6 +356,9 @@ void TMainFormFrm::CreateConnections() {
     controls.ComportParityCmb = ComportTbs->ComportParityCmb();
     controls.ComportFlowControlCmb = ComportTbs->ComportFlowControlCmb();
     controls.ComportNameEdt = ComportTbs->ComportNameEdt();
+    controls.ListenAddressEdt = ComportTbs->ListenAddressEdt();
+    controls.ListenPortSpn = ComportTbs->ListenPortSpn();
+    controls.RemotePeerLab = NoLangRemotePeerLab;
     m_connections = new TConnections(m_mainComPort, m_dataComm.get(), controls, this, this);
     m_connections->setObjectName(QStringLiteral("Connections"));
 }
@@ -525,9 +538,11 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
         return;
     ConnectedLab->setText(Lookup(Connected() ? QStringLiteral("Connected") : QStringLiteral("Disconnected")));
     // Translating the window again gave the button the caption of its own key,
-    // which offers to connect; while the port is open it must offer to disconnect.
+    // which offers to connect; while the link is up it must offer to disconnect.
     ConnectDisconnectBtn->setText(
-        Lookup(m_mainComPort->IsOpen() ? QStringLiteral("Disconnect") : QStringLiteral("Connect")));
+        Lookup(Connected() ? QStringLiteral("Disconnect") : QStringLiteral("Connect")));
+    m_connections->UpdateLinkCaption(m_connections->LinkName());
+    m_connections->UpdateRemoteStatus();
     TextSMSreportingTbs->FillSendSmsTypes([this](const QString& key) { return Lookup(key); });
 }
 
@@ -555,6 +570,12 @@ QString TMainFormFrm::Lookup(const QString& key) {
 
 void TMainFormFrm::ShowWaitWindow() {
     ::ShowWaitWindow(this);
+}
+
+void TMainFormFrm::EndWaitWindow() {
+    // Goes only when the link is idle, as at its own check.
+    if (TNWaitFrm* wait = WaitWindow())
+        wait->CheckStateTmrTimer();
 }
 
 std::string TMainFormFrm::CurrentAccessCode() const {

@@ -68,6 +68,7 @@ public:
     void ApplyAccessLevel() override;
     bool SettingsRead() const override { return m_login.SettingsRead(); }
     void ShowWaitWindow() override;
+    void EndWaitWindow() override;
     std::string CurrentAccessCode() const override;
     // Busy state of a firmware transfer: every command and the settings page
     // off and the idle timer stopped; afterwards each command back on by the
@@ -95,6 +96,7 @@ public:
     TDataCommunication* DataComm() const { return m_dataComm.get(); }
     TConnections* Connections() const { return m_connections; }
     TComPort* MainComPort() const { return m_mainComPort; }
+    TTcpServer* TcpServer() const { return m_tcpServer; }
     TFirmware* Firmware() const { return m_firmware.get(); }
     TCatalogue* Catalogue() const { return m_catalogue; }
     TFirmwareUpdate* FirmwareUpdate() const { return m_firmwareUpdate.get(); }
@@ -132,6 +134,7 @@ public:
     TStatusPanel* StatusSNPanel = nullptr;
     TStatusPanel* StatusVerPanel = nullptr;
     QLabel* ConnectedLab = nullptr;
+    QLabel* NoLangRemotePeerLab = nullptr; // the remote link's state; hidden in the direct mode
     QLineEdit* Edit1 = nullptr;
     QPushButton* ParseBtn = nullptr;
     QPushButton* Button1 = nullptr;
