@@ -277,10 +277,13 @@ void TDataCommunication::wait(TCommState waitState, qint64 sentAtMs) {
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_waitLoop = &loop;
     m_waitState = waitState;
+    bool timedOut = false;
     while (State == waitState) {
         const qint64 remaining = timeout - (m_clock.elapsed() - sentAtMs);
-        if (remaining <= 0)
+        if (remaining <= 0) {
+            timedOut = true;
             break;
+        }
         timer.start(static_cast<int>(remaining));
         // A quitting application runs no event loop any more: exec() returns at once
         // (with -1), and waiting on would spin until the time-out.
@@ -288,6 +291,15 @@ void TDataCommunication::wait(TCommState waitState, qint64 sentAtMs) {
             break;
     }
     m_waitLoop = nullptr;
+    // Part of a reply that never came whole is still held by the transport: it is
+    // judged now (invalid data) rather than later, where it would spoil the reply
+    // to the next request.
+    if (timedOut && State == waitState) {
+        if (ITransport* transport = LinkMode == TLinkMode::Serial ? m_serialPort
+                                    : LinkMode == TLinkMode::Tcp  ? m_tcpServer
+                                                                  : nullptr)
+            transport->FlushHeld();
+    }
 }
 
 void TDataCommunication::Exchange(const TByteArray& request, const std::optional<TByteArray>& alternate,

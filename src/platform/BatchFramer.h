@@ -39,6 +39,8 @@ public:
 
     // Takes received bytes and delivers every batch they complete.
     void Feed(const TByteArray& bytes);
+    // Delivers what is held at once, complete or not.
+    void Flush() { frame(true); }
     // Forgets the bytes held; a delivery loop in progress stops after its delivery.
     void Reset();
     bool Holding() const { return !m_buffer.empty(); }

@@ -79,6 +79,7 @@ public:
     void SetReadIntervalTimeout(int ms) { m_framer.SetQuietTime(ms); }
     // How long bytes announced by a received header are waited for.
     void SetReplyTimeout(int ms) override { m_framer.SetReplyTimeout(ms); }
+    void FlushHeld() override { m_framer.Flush(); }
 
     // Throws std::runtime_error when the port is not open or refuses the bytes.
     void write(const TByteArray& bytes) override;

@@ -66,6 +66,7 @@ public:
     // Throws std::runtime_error when no device is connected.
     void write(const TByteArray& bytes) override;
     void SetReplyTimeout(int ms) override { m_framer.SetReplyTimeout(ms); }
+    void FlushHeld() override { m_framer.Flush(); }
     int QuietTime() const { return m_framer.QuietTime(); }
     void SetQuietTime(int ms) { m_framer.SetQuietTime(ms); }
 

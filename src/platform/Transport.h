@@ -21,6 +21,9 @@ public:
     // The reply time-out of the exchange that writes next: a transport that frames
     // its bytes waits that long for the bytes a received header has announced.
     virtual void SetReplyTimeout(int ms) { (void)ms; }
+    // The exchange waiting for a reply has timed out: bytes held of an incomplete
+    // batch are delivered now, as the incomplete reply they are.
+    virtual void FlushHeld() {}
 
     // The data communication binds its Receive here. Called on the window's thread,
     // possibly from inside a local event loop; the handler may close the link.
