@@ -1,0 +1,246 @@
+#include "DeviceSession.h"
+
+#include "ComPort.h"
+#include "N_Language.h"
+#include "Prompts.h"
+#include "TcpServer.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <iostream>
+
+namespace cli {
+
+const char* const kLinkOptionsUsage =
+    "The device is reached by one of:\n"
+    "  --port PORT            a serial port (COM3, ttyUSB0, /dev/pts/4), or \"demo\" for\n"
+    "                         the built-in demo device\n"
+    "  --listen [ADDR:]PORT   the remote (GPRS) link: waits on ADDR (default: every\n"
+    "                         IPv4 interface) and PORT for the device to connect, wakes\n"
+    "                         it, and at the end restarts it (when the command has the\n"
+    "                         access code) and closes its connection\n"
+    "  --timeout MS           reply time-out (default 10000 ms)\n"
+    "  --verbose              traces the traffic\n";
+
+namespace {
+
+// "[ADDR:]PORT": "5040", "127.0.0.1:5040", "[::1]:5040".
+bool parseListen(const std::string& text, QString& address, quint16& port) {
+    const QString value = QString::fromStdString(text).trimmed();
+    QString host;
+    QString number = value;
+    if (const qsizetype colon = value.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        host = value.left(colon);
+        number = value.mid(colon + 1);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+        if (host.isEmpty() || !TTcpServer::ParseListenAddress(host))
+            return false;
+    }
+    bool ok = false;
+    const uint value16 = number.toUInt(&ok);
+    if (!ok || value16 < 1 || value16 > 65535)
+        return false;
+    address = host;
+    port = static_cast<quint16>(value16);
+    return true;
+}
+
+} // namespace
+
+std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage,
+                                      const std::vector<std::string>& known,
+                                      const std::vector<std::string>& flags, DeviceOptions& out) {
+    if (wantsHelp(args)) {
+        std::cout << usage;
+        return Ok;
+    }
+    std::vector<std::string> allKnown = {"port", "listen", "timeout"};
+    allKnown.insert(allKnown.end(), known.begin(), known.end());
+    std::vector<std::string> allFlags = {"verbose"};
+    allFlags.insert(allFlags.end(), flags.begin(), flags.end());
+    std::string error;
+    if (!parseOptions(args, allKnown, allFlags, out.options, error))
+        return usageError(error, usage);
+    const Options& options = out.options;
+    if (!options.positional.empty())
+        return usageError("unexpected argument '" + options.positional.front() + "'", usage);
+    if (options.has("port") == options.has("listen"))
+        return usageError("give either --port or --listen", usage);
+    if (options.has("port")) {
+        out.port = options.get("port");
+        if (out.port.empty())
+            return usageError("--port needs a port name", usage);
+    } else {
+        out.listen = true;
+        if (!parseListen(options.get("listen"), out.listenAddress, out.listenPort))
+            return usageError(
+                "--listen takes [ADDR:]PORT: an IP address of this computer and a port from 1 to "
+                "65535",
+                usage);
+    }
+    if (options.has("timeout")) {
+        const std::string text = options.get("timeout");
+        // 0 ms would fail every exchange with "no answer", which blames the device.
+        if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(text) == 0)
+            return usageError("--timeout takes milliseconds (1 or more)", usage);
+        PacketTimeout = std::stoi(text);
+    }
+    out.verbose = options.has("verbose");
+    return std::nullopt;
+}
+
+std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code) {
+    const std::string typed = options.get("code");
+    if (typed.size() != 4 || typed.find_first_not_of("0123456789") != std::string::npos)
+        return usageError("--code takes the four-digit access code", usage);
+    code = typed + "00"; // typed as four digits, sent as six characters
+    return std::nullopt;
+}
+
+// Message boxes of the translator and the link go to stderr.
+class ConsolePrompts final : public IPrompts {
+public:
+    void message(QWidget*, const QString& text) override { print(text); }
+    void error(QWidget*, const QString& text) override { print(text); }
+    bool confirm(QWidget*, const QString& text) override {
+        print(text);
+        return false;
+    }
+    bool systemYesNo(QWidget*, const QString&, const QString& text) override {
+        print(text);
+        return false;
+    }
+    int exec(QDialog&) override { return QDialog::Rejected; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+private:
+    static void print(const QString& text) { std::cerr << "nconfig-cli: " << text.toStdString() << '\n'; }
+};
+
+DeviceSession::DeviceSession(bool verbose)
+    : m_verbose(verbose), m_prompts(std::make_unique<ConsolePrompts>()) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "nconfig-cli";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    // The remote link's log (connections taken and refused) belongs to --verbose.
+    if (!verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("nconfig.remote.info=false"));
+    SetPrompts(m_prompts.get());
+    CreateTranslator();
+    m_port = std::make_unique<TComPort>();
+    QObject::connect(m_port.get(), &TComPort::PortLost, [this] { m_posted.push_back(::Lookup("PortLost")); });
+    m_tcp = std::make_unique<TTcpServer>();
+    m_comm = std::make_unique<TDataCommunication>(
+        m_port.get(), [this](const TPacket& p) { Packets.push_back(p); }, this, m_tcp.get());
+}
+
+DeviceSession::~DeviceSession() {
+    m_comm.reset();
+    m_tcp.reset();
+    m_port.reset();
+    SetPrompts(nullptr);
+}
+
+bool DeviceSession::Open(const DeviceOptions& link) {
+    if (link.listen)
+        return openRemote(link);
+    QString name = QString::fromStdString(link.port);
+    if (name.compare(QLatin1String("demo"), Qt::CaseInsensitive) == 0)
+        name = kDemoPortName;
+    m_port->SetPortName(name);
+    if (!m_port->Open()) {
+        std::cerr << "nconfig-cli: " << ::Lookup("ErrorOpenComport").toStdString() << " (" << link.port
+                  << ": " << m_port->ErrorString().toStdString() << ")\n";
+        return false;
+    }
+    m_comm->LinkMode = TLinkMode::Serial;
+    return true;
+}
+
+bool DeviceSession::openRemote(const DeviceOptions& link) {
+    m_tcp->SetListenAddress(link.listenAddress.isEmpty() ? TTcpServer::kDefaultListenAddress
+                                                         : link.listenAddress);
+    m_tcp->SetListenPort(link.listenPort);
+    if (!m_tcp->Open()) {
+        std::cerr << "nconfig-cli: " << ::Lookup("ErrorListen").toStdString() << " ("
+                  << m_tcp->ListenAddress().toStdString() << ':' << link.listenPort << ": "
+                  << m_tcp->ErrorString().toStdString() << ")\n";
+        return false;
+    }
+    // The device connects when it is ready (after an SMS, at its next report):
+    // wait for it as long as it takes; Ctrl-C gives up.
+    std::cerr << "nconfig-cli: waiting for the device on " << m_tcp->Endpoint().toStdString() << '\n';
+    if (!m_tcp->HasPeer()) {
+        QEventLoop loop;
+        QObject::connect(m_tcp.get(), &TTcpServer::PeerConnected, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    m_comm->LinkMode = TLinkMode::Tcp;
+    // Connect as the window does: the wake-up, answered with the device's status.
+    if (!m_comm->ConnectRemote()) {
+        std::cerr << "nconfig-cli: " << ::Lookup("CannotConnectToObject").toStdString() << ": "
+                  << ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString() << '\n';
+        m_tcp->Close();
+        return false;
+    }
+    Packets.clear(); // the wake-up's status reply is not the command's
+    m_remoteConnected = true;
+    return true;
+}
+
+void DeviceSession::Close(const std::string& accessCode) {
+    if (m_comm->LinkMode == TLinkMode::Tcp) {
+        if (m_remoteConnected && !accessCode.empty() && m_tcp->HasPeer() &&
+            !m_comm->RestartRemote(accessCode))
+            std::cerr << "nconfig-cli: " << ::Lookup("CannotRestartObject").toStdString() << ": "
+                      << ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString() << '\n';
+        m_remoteConnected = false;
+        m_tcp->Close();
+        // Let the goodbye leave before the process ends.
+        QCoreApplication::processEvents();
+    } else {
+        m_port->Close();
+    }
+    m_comm->LinkMode = TLinkMode::None;
+}
+
+void DeviceSession::ReportFailure() {
+    if (!m_comm->StatusKey.empty())
+        std::cerr << "nconfig-cli: " << ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString()
+                  << '\n';
+    FlushPosted();
+}
+
+void DeviceSession::FlushPosted() {
+    QCoreApplication::processEvents();
+    for (const QString& text : m_posted)
+        std::cerr << "nconfig-cli: " << text.toStdString() << '\n';
+    m_posted.clear();
+}
+
+void DeviceSession::AddDebugLine(const std::string& line) {
+    std::cerr << line << '\n';
+}
+
+void DeviceSession::HandleAbort() {
+    // The device ended the link: over the remote link without a restart.
+    m_remoteConnected = false;
+    m_port->Close();
+    m_tcp->DropPeer();
+    m_comm->LinkMode = TLinkMode::None;
+    m_posted.push_back(::Lookup("AbortReceived"));
+}
+
+QString DeviceSession::Lookup(const QString& key) {
+    return ::Lookup(key);
+}
+
+} // namespace cli

@@ -1,0 +1,91 @@
+#pragma once
+// What every device command of nconfig-cli shares: the choice of the link and a
+// session on it, with the tool's own port, TCP server and data communication, so
+// that the commands behave exactly as the window does.
+//
+// The link is either
+//   --port PORT            a serial port ("COM3", "ttyUSB0", "/dev/pts/4") or "demo",
+//   --listen [ADDR:]PORT   the remote (GPRS) link: the tool listens, the device
+//                          connects to it and is woken as the window's Connect does;
+//                          at the end it is restarted as the window's Disconnect
+//                          does (when the command knows the access code), and its
+//                          connection is closed.
+// Every device command takes one of them, and --timeout MS and --verbose.
+
+#include "Cli.h"
+#include "N_Common.h"
+#include "WindowServices.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCoreApplication;
+class TComPort;
+class TTcpServer;
+
+namespace cli {
+
+// The usage lines of the link options, for the end of a device command's usage.
+extern const char* const kLinkOptionsUsage;
+
+struct DeviceOptions {
+    std::string port; // --port
+    bool listen = false;
+    QString listenAddress; // --listen: "" for every IPv4 interface
+    quint16 listenPort = 0;
+    bool verbose = false;
+    Options options; // every option given, for the command's own ones
+};
+
+// Parses the link options and the command's own (`known` take a value, `flags`
+// do not). Returns an exit status when parsing ends the command (help printed, or
+// a usage error); nothing when the command goes on.
+std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage,
+                                      const std::vector<std::string>& known,
+                                      const std::vector<std::string>& flags, DeviceOptions& out);
+// The required --code NNNN as the six characters sent: "NNNN00".
+std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code);
+
+// One link to one device, and the window services a console can give: messages
+// are collected and printed to stderr.
+class DeviceSession final : public IWindowServices {
+public:
+    explicit DeviceSession(bool verbose);
+    ~DeviceSession() override;
+
+    // Opens the link of the options; on failure the reason has been printed.
+    bool Open(const DeviceOptions& link);
+    // Ends the link. Over the remote link the device is restarted first when an
+    // access code is given (a failure is printed, the result stays true).
+    void Close(const std::string& accessCode = {});
+
+    TDataCommunication& Comm() { return *m_comm; }
+    std::vector<TPacket> Packets; // every packet delivered, in order
+
+    // The translated outcome of the last operation and every posted message.
+    void ReportFailure();
+    void FlushPosted();
+
+    bool DebugVisible() const override { return m_verbose; }
+    void AddDebugLine(const std::string& line) override;
+    void PostMessageText(const QString& text) override { m_posted.push_back(text); }
+    void HandleAbort() override;
+    QString Lookup(const QString& key) override;
+
+private:
+    bool openRemote(const DeviceOptions& link);
+
+    bool m_verbose;
+    std::unique_ptr<QCoreApplication> m_app;
+    std::unique_ptr<class ConsolePrompts> m_prompts;
+    std::unique_ptr<TComPort> m_port;
+    std::unique_ptr<TTcpServer> m_tcp;
+    std::unique_ptr<TDataCommunication> m_comm;
+    std::vector<QString> m_posted;
+    bool m_remoteConnected = false;
+};
+
+} // namespace cli
