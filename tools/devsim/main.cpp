@@ -1,10 +1,12 @@
-// nconfig-devsim: serves an emulated device on a pseudo-terminal. Prints the path
-// of the port to open on stdout, then answers requests until it is killed or its
-// standard input is closed.
+// nconfig-devsim: serves an emulated device on a pseudo-terminal, or, with
+// --connect, as a remote device that connects to the tool over TCP. Prints the
+// path of the port to open (or the endpoint it connects to) on stdout, then
+// answers requests until it is killed or its standard input is closed.
 
 #include "ComPortPty.h"
 #include "DeviceEmulator.h"
 #include "PacketParser.h"
+#include "TcpEmulatorClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,7 +31,10 @@ namespace {
 const char* const kUsage = R"(usage: nconfig-devsim [OPTIONS]
 
 Runs the emulated device on a pseudo-terminal, prints the port path on stdout and
-serves until killed or until standard input is closed.
+serves until killed or until standard input is closed. With --connect the device
+is a remote (GPRS) device instead: it connects to the tool, which waits for it
+(the GPRS mode of Nconfig, or nconfig-cli --listen), prints HOST:PORT on stdout,
+and connects again whenever the connection ends.
 
 Device:
   --model M             N20, N20D (default), N20_3G, NF20, N20F, N05, N3, or a whole
@@ -48,6 +53,10 @@ Faults (N counts replies from 1; each option may be repeated):
   --abort[=N]           answer "ABORT" in place of reply N (default 1)
   --silent[=N]          answer nothing from reply N on (default 1)
 Line:
+  --connect HOST:PORT   be a remote device connecting to the tool at HOST:PORT
+  --reconnect MS        pause before connecting again (default 1000 ms; after
+                        attempts that carry nothing it doubles, up to 8 times)
+  --reply-delay MS      the device's own time to answer each request (default 0)
   --pace[=BPS]          pace both directions at BPS bytes/s (default 960, i.e. 9600 baud)
   --log FILE            append every request as a JSON line to FILE
   --help                this text
@@ -126,6 +135,10 @@ int main(int argc, char** argv) {
     DeviceEmulator device(EmulatorFamily::N20D);
     int pace = 0;
     int splitGap = 50;
+    int reconnect = TTcpEmulatorClient::kDefaultReconnectDelay;
+    int replyDelay = 0;
+    std::string connectHost;
+    int connectPort = 0;
     std::string logFile;
     struct Fault {
         std::string name;
@@ -157,9 +170,9 @@ int main(int argc, char** argv) {
         }
         const bool optionalValue = name == "--abort" || name == "--silent" || name == "--pace";
         static const std::vector<std::string> known = {
-            "--model",           "--version", "--serial", "--imei",    "--code",
-            "--firmware-answer", "--drop",    "--delay",  "--corrupt", "--split",
-            "--abort",           "--silent",  "--pace",   "--log"};
+            "--model", "--version", "--serial",  "--imei",      "--code",       "--firmware-answer",
+            "--drop",  "--delay",   "--corrupt", "--split",     "--abort",      "--silent",
+            "--pace",  "--log",     "--connect", "--reconnect", "--reply-delay"};
         if (std::find(known.begin(), known.end(), name) == known.end())
             return usage("unknown option " + name);
         if (!hasValue && !optionalValue) {
@@ -222,6 +235,20 @@ int main(int argc, char** argv) {
                 return usage("--pace takes bytes per second");
         } else if (name == "--log") {
             logFile = value;
+        } else if (name == "--connect") {
+            const auto colon = value.rfind(':');
+            if (colon == std::string::npos || colon == 0 || !parseInt(value.substr(colon + 1), connectPort) ||
+                connectPort > 65535)
+                return usage("--connect takes HOST:PORT");
+            connectHost = value.substr(0, colon);
+            if (connectHost.size() > 2 && connectHost.front() == '[' && connectHost.back() == ']')
+                connectHost = connectHost.substr(1, connectHost.size() - 2);
+        } else if (name == "--reconnect") {
+            if (!parseInt(value, reconnect))
+                return usage("--reconnect takes milliseconds (1 or more)");
+        } else if (name == "--reply-delay") {
+            if (!parseInt(value, replyDelay, 0))
+                return usage("--reply-delay takes milliseconds");
         }
     }
     // Identity after the family, which resets model and version.
@@ -243,7 +270,7 @@ int main(int argc, char** argv) {
     for (const Fault& f : faults)
         device.injectFault(f.name, f.n, f.param);
 
-    if (!TPtyEmulatorServer::Supported()) {
+    if (connectHost.empty() && !TPtyEmulatorServer::Supported()) {
         std::cerr << "nconfig-devsim: pseudo-terminals are not available on this system; use the demo device "
                      "(port \"Demo device\") instead\n";
         return 1;
@@ -258,25 +285,64 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    TPtyEmulatorServer server(device);
-    server.SetPace(pace);
-    server.SetSplitGap(splitGap);
+    std::unique_ptr<TEmulatorLine> line;
+    TPtyEmulatorServer* pty = nullptr;
+    TTcpEmulatorClient* remote = nullptr;
+    if (connectHost.empty())
+        line.reset(pty = new TPtyEmulatorServer(device));
+    else
+        line.reset(remote = new TTcpEmulatorClient(device));
+    line->SetPace(pace);
+    line->SetSplitGap(splitGap);
+    line->SetReplyDelay(replyDelay);
     QElapsedTimer clock;
     clock.start();
-    server.OnRequest = [&](const EmulatorRequest& r) {
+    line->OnRequest = [&](const EmulatorRequest& r) {
         if (log) {
             log << jsonLine(r, clock.elapsed()) << '\n';
             log.flush();
         }
     };
-    QString error;
-    if (!server.Open(&error)) {
-        std::cerr << "nconfig-devsim: cannot create a pseudo-terminal: " << error.toStdString() << '\n';
-        return 1;
+    const std::string described = device.modelText() + ", " + device.version();
+    if (pty) {
+        QString error;
+        if (!pty->Open(&error)) {
+            std::cerr << "nconfig-devsim: cannot create a pseudo-terminal: " << error.toStdString() << '\n';
+            return 1;
+        }
+        std::cout << pty->PortPath().toStdString() << std::endl;
+        std::cerr << "nconfig-devsim: " << described << " on " << pty->PortPath().toStdString()
+                  << (pace ? " (paced)" : "") << '\n';
+        QObject::connect(pty, &TPtyEmulatorServer::Hangup, &app,
+                         [] { std::cerr << "nconfig-devsim: the line failed\n"; });
+    } else {
+        const std::string target = connectHost + ':' + std::to_string(connectPort);
+        std::cout << target << std::endl;
+        std::cerr << "nconfig-devsim: " << described << ", connecting to " << target
+                  << (pace ? " (paced)" : "") << '\n';
+        remote->SetReconnectDelay(reconnect);
+        // Say what happens, once per change: a tool that is not listening yet
+        // is not reported again on every attempt.
+        auto lastFailure = std::make_shared<std::string>();
+        QObject::connect(remote, &TTcpEmulatorClient::Connected, &app,
+                         [lastFailure](const QString& endpoint) {
+                             lastFailure->clear();
+                             std::cerr << "nconfig-devsim: connected to " << endpoint.toStdString() << '\n';
+                         });
+        QObject::connect(remote, &TTcpEmulatorClient::ConnectionEnded, &app, [remote](const QString& reason) {
+            std::cerr << "nconfig-devsim: " << reason.toStdString() << "; connecting again in "
+                      << remote->ReconnectDelay() << " ms or later\n";
+        });
+        QObject::connect(remote, &TTcpEmulatorClient::AttemptFailed, &app,
+                         [lastFailure](const QString& error, int retryMs) {
+                             if (*lastFailure == error.toStdString())
+                                 return;
+                             *lastFailure = error.toStdString();
+                             std::cerr << "nconfig-devsim: cannot connect (" << *lastFailure
+                                       << "); trying again every " << retryMs << " ms or so\n";
+                         });
+        remote->Start(QString::fromStdString(connectHost), static_cast<quint16>(connectPort));
     }
-    std::cout << server.PortPath().toStdString() << std::endl;
-    std::cerr << "nconfig-devsim: " << device.modelText() << ", " << device.version() << " on "
-              << server.PortPath().toStdString() << (pace ? " (paced)" : "") << '\n';
 
 #if defined(Q_OS_UNIX)
     // Stop when standard input closes (a pipe or a terminal); with stdin from
@@ -296,7 +362,5 @@ int main(int argc, char** argv) {
         });
     }
 #endif
-    QObject::connect(&server, &TPtyEmulatorServer::Hangup, &app,
-                     [] { std::cerr << "nconfig-devsim: the line failed\n"; });
     return app.exec();
 }
