@@ -54,6 +54,7 @@ private slots:
     void ports_listsDemoDevice();
     void devsim_stopsWhenStdinCloses();
     void devsim_splitGapSurvivesALaterPlainSplit();
+    void status_replyPacedAt600Baud_succeeds();
     void devsim_versionChoosesTheConfigurationOfThatFirmware();
     void usageErrors_data();
     void usageErrors();
@@ -171,6 +172,18 @@ void TestTools::devsim_splitGapSurvivesALaterPlainSplit() {
     QVERIFY(!sim.port().isEmpty());
     const TToolRun status = runCli({"status", "--port", sim.port(), "--timeout", "250"});
     QCOMPARE(status.exitCode, 1);
+}
+
+void TestTools::status_replyPacedAt600Baud_succeeds() {
+    if (!TPtyEmulatorServer::Supported())
+        QSKIP("no pseudo-terminals on this system");
+    // 60 bytes/s: the reply comes in pieces further apart than the 200 ms quiet
+    // time, which once cut it into "invalid data".
+    Devsim sim({"--pace=60"});
+    QVERIFY(!sim.port().isEmpty());
+    const TToolRun status = runCli({"status", "--port", sim.port()});
+    QCOMPARE(status.exitCode, 0);
+    QVERIFY2(status.out.contains(QStringLiteral("model:   Dev: N20D")), qPrintable(status.err));
 }
 
 void TestTools::usageErrors_data() {
