@@ -276,6 +276,9 @@ void TConnections::SetConnected(bool connected) {
             m_ui.ConnectedLab->setText(lookup(QStringLiteral("Connected")));
         if (m_ui.StatusBtn)
             m_ui.StatusBtn->click();
+        // The status query's wait window must not keep ReadBtn out of reach.
+        if (m_host)
+            m_host->EndWaitWindow();
         // The status query may have lost the link again (ABORT, unplugged port):
         // ReadBtn is then disabled and no read starts.
         if (m_ui.ReadAfterConnectChk && m_ui.ReadAfterConnectChk->isChecked() && m_ui.ReadBtn &&

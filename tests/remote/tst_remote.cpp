@@ -21,6 +21,7 @@
 #include "TempSettings.h"
 
 #include "SectionTree.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -627,9 +628,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.NoLangRemotePeerLab->text(),
                                   Msg("RemotePeer") + QStringLiteral(" 127.0.0.1"), 3000);
         QVERIFY(!window.Connected());
+        window.MainTbs->ReadAfterConnectChk()->setChecked(true);
+        QSignalSpy reads(window.ReadBtn, &QAbstractButton::clicked);
 
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(window.Connected());
+        QCOMPARE(reads.size(), 1); // the read after connect runs after the status query
         QCOMPARE(device.emulator.requestCommands(), (std::vector<std::string>{"wake", "F0"}));
         QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
         QCOMPARE(window.StatusSNPanel->text(), QStringLiteral("SN-REMOTE"));
