@@ -50,9 +50,18 @@ bool parseListen(const std::string& text, QString& address, quint16& port) {
 
 } // namespace
 
+std::string ConsoleText(QString text) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString();
+}
+
+void PrintError(const std::string& text) {
+    std::cerr << "nconfig-cli: " << text << '\n';
+}
+
 std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage,
                                       const std::vector<std::string>& known,
-                                      const std::vector<std::string>& flags, DeviceOptions& out) {
+                                      const std::vector<std::string>& flags, DeviceOptions& out,
+                                      bool positionalArgs) {
     if (wantsHelp(args)) {
         std::cout << usage;
         return Ok;
@@ -65,7 +74,7 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
     if (!parseOptions(args, allKnown, allFlags, out.options, error))
         return usageError(error, usage);
     const Options& options = out.options;
-    if (!options.positional.empty())
+    if (!positionalArgs && !options.positional.empty())
         return usageError("unexpected argument '" + options.positional.front() + "'", usage);
     if (options.has("port") == options.has("listen"))
         return usageError("give either --port or --listen", usage);
@@ -119,7 +128,7 @@ public:
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 
 private:
-    static void print(const QString& text) { std::cerr << "nconfig-cli: " << text.toStdString() << '\n'; }
+    static void print(const QString& text) { PrintError(ConsoleText(text)); }
 };
 
 DeviceSession::DeviceSession(bool verbose)
@@ -214,15 +223,14 @@ void DeviceSession::Close(const std::string& accessCode) {
 
 void DeviceSession::ReportFailure() {
     if (!m_comm->StatusKey.empty())
-        std::cerr << "nconfig-cli: " << ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString()
-                  << '\n';
+        PrintError(ConsoleText(::Lookup(QString::fromStdString(m_comm->StatusKey))));
     FlushPosted();
 }
 
 void DeviceSession::FlushPosted() {
     QCoreApplication::processEvents();
     for (const QString& text : m_posted)
-        std::cerr << "nconfig-cli: " << text.toStdString() << '\n';
+        PrintError(ConsoleText(text));
     m_posted.clear();
 }
 

@@ -41,13 +41,20 @@ struct DeviceOptions {
 };
 
 // Parses the link options and the command's own (`known` take a value, `flags`
-// do not). Returns an exit status when parsing ends the command (help printed, or
-// a usage error); nothing when the command goes on.
+// do not). Positional arguments are refused unless the command takes them (it
+// checks them itself). Returns an exit status when parsing ends the command (help
+// printed, or a usage error); nothing when the command goes on.
 std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage,
                                       const std::vector<std::string>& known,
-                                      const std::vector<std::string>& flags, DeviceOptions& out);
+                                      const std::vector<std::string>& flags, DeviceOptions& out,
+                                      bool positionalArgs = false);
 // The required --code NNNN as the six characters sent: "NNNN00".
 std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code);
+
+// A text of the language file for the console: its CR LF line breaks become LF.
+std::string ConsoleText(QString text);
+// Prints "nconfig-cli: TEXT" on stderr.
+void PrintError(const std::string& text);
 
 // One link to one device, and the window services a console can give: messages
 // are collected and printed to stderr.

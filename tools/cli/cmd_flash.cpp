@@ -1,158 +1,71 @@
 // nconfig-cli flash: loads a firmware file into a device, with the firmware
-// update of the window (src/workflows) on the tool's own serial port component:
-// the same file and model checks, the same transfer, the same outcome texts.
+// update of the window (src/workflows) on the tool's own link (DeviceSession,
+// shared by every device command): the same file and model checks, the same
+// transfer, the same outcome texts.
 
 #include "Cli.h"
-#include "ComPort.h"
 #include "Console.h"
+#include "DeviceSession.h"
 #include "FirmwareUpdate.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
 #include "N_Language.h"
-#include "Prompts.h"
 #include "TextCodec.h"
-#include "WindowServices.h"
 
-#include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace {
 
-const char* const kUsage =
-    "usage: nconfig-cli flash --port PORT --code NNNN FILE.prg [--backup FILE.nst | --no-backup]\n"
-    "                         [--yes] [--timeout MS] [--verbose]\n"
-    "\n"
-    "Loads the firmware file FILE.prg into the device on PORT, as the firmware\n"
-    "page of Nconfig does. The file must be a valid firmware file whose name\n"
-    "begins with the model of the device (N20D_0109.prg for an N20D); the device\n"
-    "is asked for its model first.\n"
-    "\n"
-    "  --port PORT        a port name (COM3, ttyUSB0, /dev/pts/4) or \"demo\"\n"
-    "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
-    "                     or the six characters sent on the line\n"
-    "  --backup FILE.nst  save the device's configuration to FILE.nst before the\n"
-    "                     update (by default to MODEL_SERIAL_DATE.nst here)\n"
-    "  --no-backup        update without saving the configuration first\n"
-    "  --yes              do not ask for confirmation\n"
-    "  --timeout MS       reply time-out (default 10000 ms)\n"
-    "  --verbose          trace the traffic on stderr\n"
-    "\n"
-    "Shows the packets, bytes and time left while it runs: one redrawn line on a\n"
-    "terminal, plain lines otherwise. Exit status 0 when every packet was\n"
-    "accepted, 1 when the file, the device or the link refused, 2 for bad\n"
-    "arguments.\n";
+using cli::ConsoleText;
+using cli::PrintError;
+
+const std::string kUsage =
+    std::string("usage: nconfig-cli flash (--port PORT | --listen [ADDR:]PORT) --code NNNN FILE.prg\n"
+                "                         [--backup FILE.nst | --no-backup] [--yes] [--timeout MS]\n"
+                "                         [--verbose]\n"
+                "\n"
+                "Loads the firmware file FILE.prg into the device, as the firmware page of\n"
+                "Nconfig does. The file must be a valid firmware file whose name begins\n"
+                "with the model of the device (N20D_0109.prg for an N20D); the device is\n"
+                "asked for its model first.\n"
+                "\n"
+                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
+                "                     or the six characters sent on the line\n"
+                "  --backup FILE.nst  save the device's configuration to FILE.nst before the\n"
+                "                     update (by default to MODEL_SERIAL_DATE.nst here)\n"
+                "  --no-backup        update without saving the configuration first\n"
+                "  --yes              do not ask for confirmation\n"
+                "\n"
+                "Shows the packets, bytes and time left while it runs: one redrawn line on a\n"
+                "terminal, plain lines otherwise. Exit status 0 when every packet was\n"
+                "accepted, 1 when the file, the device or the link refused, 2 for bad\n"
+                "arguments.\n"
+                "\n") +
+    cli::kLinkOptionsUsage;
 
 void printError(const std::string& text) {
-    std::cerr << "nconfig-cli: " << text << '\n';
+    PrintError(text);
 }
 
-// Texts of the language file use CR LF for their line breaks; a console wants LF.
-std::string consoleText(QString text) {
-    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString();
+std::string consoleText(const QString& text) {
+    return ConsoleText(text);
 }
 
-// Message boxes of the translator and the link go to stderr.
-class ConsolePrompts final : public IPrompts {
-public:
-    void message(QWidget*, const QString& text) override { printError(consoleText(text)); }
-    void error(QWidget*, const QString& text) override { printError(consoleText(text)); }
-    bool confirm(QWidget*, const QString& text) override {
-        printError(consoleText(text));
-        return false;
-    }
-    bool systemYesNo(QWidget*, const QString&, const QString& text) override {
-        return confirm(nullptr, text);
-    }
-    int exec(QDialog&) override { return QDialog::Rejected; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
-// The link to one device: the port, the data communication and the window
-// services a console can give (posted messages printed after the transfer).
-class FlashLink final : public IWindowServices {
-public:
-    explicit FlashLink(bool verbose) : m_verbose(verbose) {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "nconfig-cli";
-            static char* argv[] = {name, nullptr};
-            m_app = std::make_unique<QCoreApplication>(argc, argv);
-        }
-        SetPrompts(&m_prompts);
-        CreateTranslator();
-        m_port = std::make_unique<TComPort>();
-        QObject::connect(m_port.get(), &TComPort::PortLost,
-                         [this] { m_posted.push_back(::Lookup("PortLost")); });
-        m_comm = std::make_unique<TDataCommunication>(
-            m_port.get(), [this](const TPacket& p) { m_packets.push_back(p); }, this);
-    }
-    ~FlashLink() override {
-        m_comm.reset();
-        m_port.reset();
-        SetPrompts(nullptr);
-    }
-
-    bool Open(const std::string& portName) {
-        QString name = QString::fromStdString(portName);
-        if (name.compare(QLatin1String("demo"), Qt::CaseInsensitive) == 0)
-            name = kDemoPortName;
-        m_port->SetPortName(name);
-        if (!m_port->Open()) {
-            printError(::Lookup("ErrorOpenComport").toStdString() + " (" + portName + ": " +
-                       m_port->ErrorString().toStdString() + ")");
-            return false;
-        }
-        m_comm->LinkMode = TLinkMode::Serial;
-        return true;
-    }
-
-    TDataCommunication& Comm() { return *m_comm; }
-
-    // The value of an item of the status reply ("000" model, "001" serial, "002" version).
-    QString StatusItem(const std::string& id) const {
-        for (const TPacket& packet : m_packets)
-            for (const TPacketData& item : packet.Items)
-                if (item.Id == id)
-                    return TextCodec::toQString(item.Value);
-        return {};
-    }
-
-    void FlushPosted() {
-        QCoreApplication::processEvents();
-        for (const QString& text : m_posted)
-            printError(consoleText(text));
-        m_posted.clear();
-    }
-
-    bool DebugVisible() const override { return m_verbose; }
-    void AddDebugLine(const std::string& line) override { std::cerr << line << '\n'; }
-    void PostMessageText(const QString& text) override { m_posted.push_back(text); }
-    void HandleAbort() override {
-        m_port->Close();
-        m_comm->LinkMode = TLinkMode::None;
-        m_posted.push_back(::Lookup("AbortReceived"));
-    }
-    QString Lookup(const QString& key) override { return ::Lookup(key); }
-
-private:
-    bool m_verbose;
-    std::unique_ptr<QCoreApplication> m_app;
-    ConsolePrompts m_prompts;
-    std::unique_ptr<TComPort> m_port;
-    std::unique_ptr<TDataCommunication> m_comm;
-    std::vector<TPacket> m_packets;
-    std::vector<QString> m_posted;
-};
+// The value of an item of the status reply ("000" model, "001" serial, "002" version).
+QString StatusItem(const cli::DeviceSession& session, const std::string& id) {
+    for (const TPacket& packet : session.Packets)
+        for (const TPacketData& item : packet.Items)
+            if (item.Id == id)
+                return TextCodec::toQString(item.Value);
+    return {};
+}
 
 // The firmware update's host on a console: progress on stdout (one redrawn line
 // on a terminal, plain lines otherwise), the outcome on stdout or stderr.
@@ -233,38 +146,29 @@ private:
 // workflow and the settings file, which are not in yet: until then there is
 // none, and flash refuses to run without --no-backup rather than update a
 // device whose configuration nobody saved.
-TConfigurationBackup MakeConfigurationBackup(FlashLink&, const QString& /*path*/) {
+TConfigurationBackup MakeConfigurationBackup(cli::DeviceSession&, const QString& /*path*/) {
     return {};
 }
 
 struct FlashOptions {
-    std::string port;
+    cli::DeviceOptions link;
     std::string code;
     std::string file;
     std::optional<std::string> backup; // the file asked for with --backup
     bool noBackup = false;
     bool yes = false;
-    bool verbose = false;
 };
 
 std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
-    if (cli::wantsHelp(args)) {
-        std::cout << kUsage;
-        return cli::Ok;
-    }
-    cli::Options options;
-    std::string error;
-    if (!cli::parseOptions(args, {"port", "code", "backup", "timeout"}, {"no-backup", "yes", "verbose"},
-                           options, error))
-        return cli::usageError(error, kUsage);
+    if (auto exit =
+            cli::parseDeviceOptions(args, kUsage, {"code", "backup"}, {"no-backup", "yes"}, out.link, true))
+        return exit;
+    const cli::Options& options = out.link.options;
     if (options.positional.size() != 1)
         return cli::usageError(options.positional.empty() ? "flash: FILE.prg is missing"
                                                           : "flash: expected exactly one FILE.prg",
                                kUsage);
     out.file = options.positional.front();
-    out.port = options.get("port");
-    if (out.port.empty())
-        return cli::usageError("--port is required", kUsage);
     const std::string code = options.get("code");
     const bool digits = !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || (code.size() != 4 && code.size() != 6))
@@ -279,15 +183,7 @@ std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
         if (out.backup->empty())
             return cli::usageError("--backup needs a file name", kUsage);
     }
-    if (options.has("timeout")) {
-        const std::string text = options.get("timeout");
-        if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(text) == 0)
-            return cli::usageError("--timeout takes milliseconds (1 or more)", kUsage);
-        PacketTimeout = std::stoi(text);
-    }
     out.yes = options.has("yes");
-    out.verbose = options.has("verbose");
     return std::nullopt;
 }
 
@@ -322,28 +218,28 @@ int FlashCommand(const cli::Args& args) {
         }
     }
 
-    FlashLink link(options.verbose);
+    cli::DeviceSession session(options.link.verbose);
     const bool backupWanted = !options.noBackup;
-    if (backupWanted && !MakeConfigurationBackup(link, QString())) {
+    if (backupWanted && !MakeConfigurationBackup(session, QString())) {
         printError("the configuration backup before a firmware update is not available yet; "
                    "run again with --no-backup to update without saving the configuration first");
         return cli::Failed;
     }
 
-    if (!link.Open(options.port))
+    if (!session.Open(options.link))
         return cli::Failed;
-    if (!link.Comm().QueryStatus()) {
-        printError(consoleText(Lookup(QString::fromStdString(link.Comm().StatusKey))));
-        link.FlushPosted();
+    if (!session.Comm().QueryStatus()) {
+        session.ReportFailure();
+        session.Close();
         return cli::Failed;
     }
-    const QString model = link.StatusItem("000");
-    const QString serial = link.StatusItem("001");
-    const QString version = link.StatusItem("002");
+    const QString model = StatusItem(session, "000");
+    const QString serial = StatusItem(session, "001");
+    const QString version = StatusItem(session, "002");
 
     TFirmware firmware;
     ConsoleHost host(model, options.code, StdoutIsTerminal());
-    TFirmwareUpdate update(&link.Comm(), &firmware, &host);
+    TFirmwareUpdate update(&session.Comm(), &firmware, &host);
     switch (update.SelectFirmwareFile(path)) {
     case TFirmwareUpdate::TChoice::Accepted:
         break;
@@ -360,7 +256,7 @@ int FlashCommand(const cli::Args& args) {
         const QString target =
             options.backup ? QString::fromLocal8Bit(options.backup->c_str())
                            : QDir::current().filePath(BackupFileName(model, serial, QDate::currentDate()));
-        update.SetConfigurationBackup(MakeConfigurationBackup(link, target));
+        update.SetConfigurationBackup(MakeConfigurationBackup(session, target));
     }
     if (!options.yes && !confirmed(model, serial, version, path, firmware)) {
         printError("firmware update cancelled; nothing was sent");
@@ -368,7 +264,9 @@ int FlashCommand(const cli::Args& args) {
     }
 
     const TFirmwareUpdate::TOutcome outcome = update.Start();
-    link.FlushPosted();
+    session.FlushPosted();
+    // Over the remote link the device is restarted as the window's Disconnect does.
+    session.Close(options.code);
     return outcome == TFirmwareUpdate::TOutcome::Written ? cli::Ok : cli::Failed;
 }
 
