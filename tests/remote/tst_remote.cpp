@@ -5,6 +5,7 @@
 #include "ComPort.h"
 #include "Connections.h"
 #include "DeviceEmulator.h"
+#include "FirmwareFile.h"
 #include "Main.h"
 #include "N_Common.h"
 #include "N_Language.h"
@@ -799,7 +800,7 @@ private slots:
 
     // ---- the command-line tools ------------------------------------------------
 
-    void tools_statusAndDumpOverTheRemoteLink() {
+    void tools_statusDumpAndFlashOverTheRemoteLink() {
         if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) ||
             !QFile::exists(ToolPath(QStringLiteral("nconfig-devsim"))))
             QSKIP("nconfig-cli or nconfig-devsim not built");
@@ -840,6 +841,24 @@ private slots:
         }
         QCOMPARE(commands.mid(0, 4), (QStringList{"wake", "F0", "wake", "F2"}));
         QCOMPARE(commands.last(), QStringLiteral("FB"));
+
+        // Firmware over the remote link: status, start, the packets, then the restart.
+        const QString firmware = WriteFirmwareFile(dir, QStringLiteral("N20D_0109.prg"), 3);
+        const TToolRun flash =
+            RunTool(QStringLiteral("nconfig-cli"),
+                    {"flash", "--listen", port, "--code", "1234", "--no-backup", "--yes", firmware});
+        QCOMPARE(flash.exitCode, 0);
+        QVERIFY(file.seek(0));
+        QStringList after;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype at = line.indexOf("\"command\":\"");
+            if (at >= 0)
+                after << QString::fromLatin1(line.mid(at + 11, 2));
+            else if (!line.isEmpty())
+                after << QStringLiteral("-"); // a wake-up, or a firmware packet (no packet to parse)
+        }
+        QCOMPARE(after.mid(after.lastIndexOf(QStringLiteral("F0"))),
+                 (QStringList{"F0", "FA", "-", "-", "-", "FB"}));
     }
 
     void tools_linkOptionErrors_data() {
