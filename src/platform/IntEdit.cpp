@@ -1,5 +1,7 @@
 #include "IntEdit.h"
 
+#include "TextLimit.h"
+
 #include <QValidator>
 #include <algorithm>
 
@@ -50,7 +52,7 @@ void TIntEdit::SetHexMode(bool hex) {
     m_hex = hex;
     ApplyValidator();
     if (!empty)
-        setText(QString::number(value, m_hex ? 16 : 10).toUpper());
+        SetText(QString::number(value, m_hex ? 16 : 10).toUpper());
 }
 
 qint64 TIntEdit::Value() const {
@@ -61,13 +63,17 @@ qint64 TIntEdit::Value() const {
 
 void TIntEdit::SetValue(qint64 value) {
     value = std::clamp(value, m_min, m_max);
-    setText(QString::number(value, m_hex ? 16 : 10).toUpper());
+    SetText(QString::number(value, m_hex ? 16 : 10).toUpper());
+}
+
+void TIntEdit::SetText(const QString& text) {
+    SetTextUncut(this, text);
 }
 
 void TIntEdit::ApplyValidator() {
     if (m_maxLength > 0) {
         const int needed = int(QString::number(m_max, m_hex ? 16 : 10).size());
-        setMaxLength(std::max(m_maxLength, needed));
+        SetTypingLimit(this, std::max(m_maxLength, needed));
     }
     const QValidator* old = validator();
     setValidator(new TDigitsValidator(m_hex, this));

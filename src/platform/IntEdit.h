@@ -2,7 +2,9 @@
 // Integer edit: a line edit that holds a whole number within bounds, typed and
 // shown in decimal or, in the hexadecimal display mode, in upper-case hex.
 // Typing is limited to the digits of the mode and to the maximum length; the
-// bounds apply when the user leaves the edit and when code sets a number.
+// bounds apply when the user leaves the edit and when code sets a number. A
+// text set by code (SetText) is shown as it is, even longer than the maximum
+// length or outside the bounds, until the user edits it.
 
 #include <QLineEdit>
 
@@ -28,6 +30,8 @@ public:
     qint64 Value() const;
     // Shows the number, brought within the bounds, in the current mode.
     void SetValue(qint64 value);
+    // Shows the text whole (received data): neither cut nor checked.
+    void SetText(const QString& text);
 
 private:
     void ApplyValidator();

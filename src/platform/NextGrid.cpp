@@ -1,8 +1,9 @@
 #include "NextGrid.h"
 
-#include <QEvent>
+#include "KeyFilterEdit.h"
+#include "TextLimit.h"
+
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
@@ -11,24 +12,36 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;       // column name on the header item
 constexpr int kStateRole = Qt::UserRole + 1;  // attached state of a cell
 
-// Cell editor and painter: limits the editor to the column's length, passes
-// typed characters through the grid's key filter, reports the end of an edit
-// and asks the grid's colour rule when a cell is painted.
+// Cell editor and painter: edits text cells in a line edit limited to the
+// column's length whose typed and pasted characters pass the grid's key filter,
+// reports the end of an edit and asks the grid's colour rule when a cell is
+// painted.
 class TGridDelegate : public QStyledItemDelegate {
 public:
     explicit TGridDelegate(TNextGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            const int maxLength = m_grid->Column(index.column()).MaxLength;
-            if (maxLength > 0)
-                line->setMaxLength(maxLength);
-            line->setProperty("gridColumn", index.column());
-            line->installEventFilter(const_cast<TGridDelegate*>(this));
-        }
-        return editor;
+        if (m_grid->Column(index.column()).Kind != TNextGrid::TColumnKind::Text)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* line = new TKeyFilterEdit(parent);
+        line->setFrame(false);
+        // The limit applies to typing: a longer text from the device is not cut
+        // just because its cell was opened.
+        SetTypingLimit(line, m_grid->Column(index.column()).MaxLength);
+        const int column = index.column();
+        TNextGrid* grid = m_grid;
+        line->SetKeyFilter([grid, column](QChar c, int caret) {
+            return !grid->KeyFilter() || grid->KeyFilter()(column, c, caret);
+        });
+        return line;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* line = qobject_cast<TKeyFilterEdit*>(editor))
+            SetTextUncut(line, index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
@@ -41,22 +54,6 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (const auto color = m_grid->CellColor(index.row(), index.column()))
             option->palette.setColor(QPalette::Text, *color);
-    }
-
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && m_grid->KeyFilter()) {
-            auto* line = qobject_cast<QLineEdit*>(object);
-            auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            // Only typed characters are filtered; navigation and editing keys
-            // (arrows, Enter, Escape, Tab, Delete) are the editor's own.
-            if (line && text.size() == 1 && (text.at(0).isPrint() || text.at(0) == QChar(8))) {
-                const int column = line->property("gridColumn").toInt();
-                if (!m_grid->KeyFilter()(column, text.at(0), line->cursorPosition()))
-                    return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:

@@ -1,9 +1,11 @@
 // The platform controls the pages are built from: integer edit with its
 // hexadecimal mode, spin edit keeping received values, masked edit, grid.
 #include "IntEdit.h"
+#include "KeyFilterEdit.h"
 #include "MaskEdit.h"
 #include "NextGrid.h"
 #include "SpinEdit.h"
+#include "TextLimit.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -66,6 +68,32 @@ private slots:
         QCOMPARE(edit.Value(), afterLeaving);
     }
 
+    // A received text longer than the field's maximum length is shown whole;
+    // the user may shorten it but not lengthen it, and once it is within the
+    // limit the limit holds again.
+    void intEdit_receivedTextIsNotCutButTypingKeepsTheLimit() {
+        TIntEdit edit;
+        edit.SetBounds(0, 9999);
+        edit.SetMaxLength(4);
+        edit.SetText(QStringLiteral("123400"));
+        QCOMPARE(edit.text(), QStringLiteral("123400"));
+        edit.setCursorPosition(6);
+        QTest::keyClicks(&edit, QStringLiteral("5"));
+        QCOMPARE(edit.text(), QStringLiteral("123400"));
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.text(), QStringLiteral("1234"));
+        QTest::keyClicks(&edit, QStringLiteral("5"));
+        QCOMPARE(edit.text(), QStringLiteral("1234"));
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QTest::keyClicks(&edit, QStringLiteral("9"));
+        QCOMPARE(edit.text(), QStringLiteral("1239"));
+        // Switching the limit keeps what is shown.
+        SetTextUncut(&edit, QStringLiteral("987654"));
+        SetTypingLimit(&edit, 2);
+        QCOMPARE(edit.text(), QStringLiteral("987654"));
+    }
+
     void intEdit_malformedTextReadsAsZero() {
         TIntEdit edit;
         edit.setText(QStringLiteral("12x"));
@@ -124,6 +152,47 @@ private slots:
         QCOMPARE(edit.text(), shown);
     }
 
+    // A filter that takes digits anywhere and "+" only at the start, as the
+    // telephone fields do.
+    static bool PhoneKeys(QChar c, int caret) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QChar(8) ||
+               (c == QLatin1Char('+') && caret == 0);
+    }
+
+    void keyFilterEdit_filtersTypedAndPastedCharacters_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plus only first") << "" << 0 << "+12+3a" << "" << "+123";
+        QTest::newRow("plus typed at the start of a number") << "123" << 0 << "+" << "" << "+123";
+        QTest::newRow("plus after the start dropped") << "123" << 1 << "+" << "" << "123";
+        QTest::newRow("paste keeps digits and a leading plus") << "" << 0 << "" << "+49 (170) 12-3" << "+49170123";
+        QTest::newRow("paste in the middle drops the plus") << "12" << 1 << "" << "+5x" << "152";
+    }
+    void keyFilterEdit_filtersTypedAndPastedCharacters() {
+        QFETCH(QString, start);
+        QFETCH(int, caret);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        TKeyFilterEdit edit;
+        edit.SetKeyFilter(PhoneKeys);
+        edit.setText(start);
+        edit.setCursorPosition(caret);
+        QTest::keyClicks(&edit, typed);
+        if (!pasted.isEmpty())
+            edit.InsertFiltered(pasted);
+        QCOMPARE(edit.text(), shown);
+        // Backspace and text set by code are never filtered.
+        QTest::keyClick(&edit, Qt::Key_End);
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.text(), shown.chopped(1));
+        edit.setText(QStringLiteral("a+b"));
+        QCOMPARE(edit.text(), QStringLiteral("a+b"));
+    }
+
     void grid_rowsCellsAndStates() {
         TNextGrid grid;
         TNextGrid::TColumn name;
@@ -176,6 +245,19 @@ private slots:
         QCOMPARE(afterEdit.count(), 2);
         QCOMPARE(afterEdit.at(0).at(0).toInt(), 0);
         QCOMPARE(afterEdit.at(1).at(1).toInt(), 1);
+
+        // A paste into a cell editor passes the same filter; a text longer
+        // than the column's limit is not cut by opening its editor.
+        grid.SetCellText(1, 0, QStringLiteral("98765"));
+        grid.setCurrentCell(1, 0);
+        grid.editItem(grid.item(1, 0));
+        auto* editor = qobject_cast<TKeyFilterEdit*>(grid.viewport()->focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("98765"));
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete); // this filter refuses backspace
+        editor->InsertFiltered(QStringLiteral("4x5y6z7"));
+        QCOMPARE(editor->text(), QStringLiteral("456"));
     }
 };
 
