@@ -4,39 +4,40 @@
 #include <QValidator>
 
 namespace {
-// Upper-cases the input (when asked) before matching it against the mask, so
-// that a lower-case letter typed into an upper-case field is taken, converted.
+// Matches the input against the mask, upper-cased first when the field
+// converts letters: a lower-case letter typed into an upper-case field is
+// taken (and converted once typed). The validator never changes the text, so
+// a text set by code, and every later change of the field's settings, keeps
+// it exactly as it was set.
 class TMaskValidator : public QValidator {
 public:
     TMaskValidator(const QString& mask, bool upper, QObject* parent)
         : QValidator(parent), m_regex(QRegularExpression::anchoredPattern(mask)), m_upper(upper) {}
 
     State validate(QString& input, int&) const override {
-        if (m_upper)
-            input = input.toUpper();
-        const auto match = m_regex.match(input, 0, QRegularExpression::PartialPreferCompleteMatch);
+        const QString candidate = m_upper ? input.toUpper() : input;
+        const auto match = m_regex.match(candidate, 0, QRegularExpression::PartialPreferCompleteMatch);
         if (match.hasMatch())
             return Acceptable;
-        return match.hasPartialMatch() || input.isEmpty() ? Intermediate : Invalid;
+        return match.hasPartialMatch() || candidate.isEmpty() ? Intermediate : Invalid;
     }
 
 private:
     QRegularExpression m_regex;
     bool m_upper;
 };
-
-// A validator that only turns letters into upper case.
-class TUpperValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 } // namespace
 
-TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent) {}
+TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent) {
+    // What the user types or pastes turns upper case where the field asks for it.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!m_upper || text == text.toUpper())
+            return;
+        const int caret = cursorPosition();
+        setText(text.toUpper());
+        setCursorPosition(caret);
+    });
+}
 
 void TMaskEdit::SetMask(const QString& mask) {
     m_mask = mask;
@@ -51,11 +52,6 @@ void TMaskEdit::SetUpperCase(bool upper) {
 
 void TMaskEdit::ApplyValidator() {
     const QValidator* old = validator();
-    if (!m_mask.isEmpty())
-        setValidator(new TMaskValidator(m_mask, m_upper, this));
-    else if (m_upper)
-        setValidator(new TUpperValidator(this));
-    else
-        setValidator(nullptr);
+    setValidator(m_mask.isEmpty() ? nullptr : new TMaskValidator(m_mask, m_upper, this));
     delete old;
 }

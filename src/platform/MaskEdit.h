@@ -2,7 +2,8 @@
 // Masked edit: a line edit whose input must match a regular-expression mask
 // (spaces in the mask carry no meaning), optionally turning typed letters into
 // upper case. A field that only partly matches (shorter than the mask asks) is
-// never an error: it is kept as typed when the user leaves it.
+// never an error: it is kept as typed when the user leaves it. Text set by code
+// is kept exactly as set (neither checked nor converted).
 
 #include <QLineEdit>
 
