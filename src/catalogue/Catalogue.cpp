@@ -1,21 +1,58 @@
 #include "Catalogue.h"
 
+#include "CloudService.h"
+#include "IntEdit.h"
+#include "KeyFilterEdit.h"
 #include "N_Language.h"
 #include "NamesGroups.h"
+#include "NextGrid.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "PageSettings.h"
 #include "PageTextSms.h"
+#include "SpinEdit.h"
 #include "StatusPanel.h"
 #include "TextCodec.h"
 
-#include <QVBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
 
 TCatalogue::TCatalogue(const TCatalogueControls& controls, TCatalogueServices services, QObject* parent)
     : QObject(parent), m_controls(controls), m_services(std::move(services)),
-      m_names(std::make_unique<TNamesGroups>(controls)) {}
+      m_names(std::make_unique<TNamesGroups>(controls)), m_cloudHost(CloudHostName()) {
+    ConnectReactions();
+    BuildModelGrids(ModelText());
+    m_controls.TextSMSreportingTbs->FillSendSmsTypes([this](const QString& key) { return Lookup(key); });
+    // The key starts in the text mode of the unchecked hexCh1.
+    hexCh1Click(nullptr);
+    ReportingPrimaryCmbSelect();
+    ReportingBackupCmbSelect();
+}
 
 TCatalogue::~TCatalogue() = default;
+
+void TCatalogue::ConnectReactions() {
+    TMainPage* main = m_controls.MainTbs;
+    TReportingPage* reporting = m_controls.GPRSGSMReportingTbs;
+    // The channel and protocol reactions answer the user's choices only; the
+    // readers run them themselves where they must.
+    connect(reporting->ReportingPrimaryCmb(), &QComboBox::activated, this, [this] { ReportingPrimaryCmbSelect(); });
+    connect(reporting->ReportingBackupCmb(), &QComboBox::activated, this, [this] { ReportingBackupCmbSelect(); });
+    connect(reporting->ProtocolCmb(), &QComboBox::activated, this, [this] { ProtocolCmbChange(); });
+    // A click by the user empties the key; the reader of "074" sets the box
+    // without this reaction and applies the mode itself.
+    connect(reporting->hexCh1(), &QCheckBox::clicked, this, [this, reporting] { hexCh1Click(reporting->hexCh1()); });
+    connect(reporting->cidPingChk(), &QCheckBox::toggled, this, [this] { cidPingChkClick(); });
+    connect(main->HexChk(), &QCheckBox::toggled, main->AccountNrEdt(), &TIntEdit::SetHexMode);
+    connect(main->GPRSPingTimeSpn(), &TSpinEdit::stepped, this, [this] { RoundPingTime(); });
+    connect(main->GPRSPingTimeSpn(), &TSpinEdit::editingFinished, this, [this] { RoundPingTime(); });
+
+    for (TKeyFilterEdit* phone : {reporting->Tel1Edt(), reporting->Tel2Spn(), reporting->SecondBackupTelEdt()})
+        phone->SetKeyFilter(TelephoneKeyAllowed);
+    // Column 1 of the telephone grids holds the numbers.
+    for (TNextGrid* grid : {m_controls.TextSMSreportingTbs->PhoneNamesGrd(), m_controls.ComportTbs->CMSPhonesGrd()})
+        grid->SetKeyFilter([](int column, QChar c, int caret) { return column != 1 || TelephoneKeyAllowed(c, caret); });
+}
 
 QString TCatalogue::Lookup(const QString& key) const {
     return m_services.Lookup ? m_services.Lookup(key) : ::Lookup(key);
@@ -54,23 +91,8 @@ void TCatalogue::DispatchReply(const std::string& command, const TPacketDataArra
         default: break;
         }
     }
-}
-
-void TCatalogue::ApplyGroup0(const TPacketDataArray& items) {
-    for (const TPacketData& item : items) {
-        const QString value = TextCodec::toQString(item.Value);
-        if (item.Id == "000") {
-            m_controls.StatusDevPanel->setText(value);
-        } else if (item.Id == "001") {
-            m_controls.StatusSNPanel->setText(value);
-        } else if (item.Id == "002") {
-            m_controls.StatusVerPanel->setText(value);
-            if (m_services.DeviceVersion)
-                m_services.DeviceVersion(item.Value);
-        } else if (item.Id == "003") {
-            m_controls.StatusImeiPanel->setText(QStringLiteral("IMEI: ") + value);
-        }
-    }
+    // Whatever arrived, the account number is shown in hexadecimal again.
+    m_controls.MainTbs->HexChk()->setChecked(true);
 }
 
 void TCatalogue::ApplyGroup1(const TPacketDataArray& items) { m_names->ApplyGroup1(items); }
@@ -84,7 +106,6 @@ void TCatalogue::ApplyGroup8(const TPacketDataArray&) {}
 // Group 9 carries nothing the tool uses: accepted and dropped.
 void TCatalogue::ApplyGroup9(const TPacketDataArray&) {}
 
-void TCatalogue::BuildGroup0(TPacketDataArray& list) const { list.clear(); }
 void TCatalogue::BuildGroup1(TPacketDataArray& list) const { m_names->BuildGroup1(list); }
 void TCatalogue::BuildGroup2(TPacketDataArray& list) const { m_names->BuildGroup2(list); }
 void TCatalogue::BuildGroup3(TPacketDataArray& list) const { m_names->BuildGroup3(list); }
@@ -95,6 +116,14 @@ void TCatalogue::BuildGroup7(TPacketDataArray& list) const { list.clear(); }
 
 void AddItem(TPacketDataArray& list, const std::string& id, const std::string& value) {
     list.push_back(TPacketData{id, value});
+}
+
+bool TelephoneKeyAllowed(QChar character, int caret) {
+    if (character >= QLatin1Char('0') && character <= QLatin1Char('9'))
+        return true;
+    if (character == QChar(8))
+        return true;
+    return character == QLatin1Char('+') && caret == 0;
 }
 
 THeadlessPages::THeadlessPages() : m_owner(std::make_unique<QWidget>()) {

@@ -3,7 +3,9 @@
 // controls of the pages, which are the only store of the configuration.
 // Every received reply and every block of a settings file reaches the pages
 // through DispatchReply; every packet written and every block saved is built
-// from them by the BuildGroupN builders.
+// from them by the BuildGroupN builders. The reactions of the pages' controls
+// (reporting channels, protocol, SIA-IP key, ping period, hexadecimal account)
+// are connected here too, so pages that are never shown behave the same.
 //
 // Nothing here needs a visible window: the main window shows the pages, the
 // command-line tools create them (THeadlessPages) and never show them.
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 
+class QComboBox;
 class TMainPage;
 class TReportingPage;
 class TTextSmsPage;
@@ -44,6 +47,9 @@ struct TCatalogueServices {
     std::function<bool()> FullAccess;
     // The firmware version text of "002", for the data communication.
     std::function<void(const std::string&)> DeviceVersion;
+    // Host name to dotted IPv4 address, "0" when it does not resolve (the
+    // system resolver, bounded in time, when unset).
+    std::function<QString(const QString&)> ResolveHost;
 };
 
 class TCatalogue : public QObject {
@@ -88,19 +94,83 @@ public:
     std::string ModelText() const;
     std::string VersionText() const;
 
+    // The list codes of "013" (panel type), "018" (protocol) and "026" (SMS
+    // language) as last read: each waits for its list (groups 6, 7, 8), whose
+    // reader selects the entry with that code.
+    const std::string& PendingPanelTypeCode() const { return m_pendingPanelType; }
+    const std::string& PendingProtocolCode() const { return m_pendingProtocol; }
+    const std::string& PendingSmsLanguageCode() const { return m_pendingSmsLanguage; }
+
+    // ---- model adaptation
+    // Re-creates the telephone and event selection grids (four empty rows with
+    // their names) and the IN1 and PGM function lists for a model text.
+    void BuildModelGrids(const std::string& model);
+    // Adapts the pages to the model and version of the device ("002").
+    void AdaptToModel(const std::string& version, const std::string& model);
+
+    // ---- reporting channels
+    // Rebuilds both channel lists and the access point labels for the model shown.
+    void BuildChannelLists();
+    // Gives lists that protocol "83" cut back to two entries their others again.
+    void RestoreChannelLists();
+    // Reactions to a choice of channel or protocol (also run by the readers and
+    // the read workflow).
+    void ReportingPrimaryCmbSelect();
+    void ReportingBackupCmbSelect();
+    void ProtocolCmbChange();
+    // Selects the cloud entry when the settings read name the cloud service's
+    // server (run after every group 0 list).
+    void DetectCloudService();
+    // True when the builder writes the cloud service: the cloud entry is the
+    // primary channel and the port is 55000 or 0.
+    bool CloudServiceSelected() const;
+    // The cloud service's host name in use.
+    const QString& CloudHost() const { return m_cloudHost; }
+    // The channel code an entry of a channel list carries (0 for none).
+    static int ChannelCode(const QComboBox* list, int index);
+
+    // ---- SIA-IP group and GPRS ping period
+    // The key mode follows hexCh1; with a sender (the user's click) the key is
+    // emptied first.
+    void hexCh1Click(QObject* sender);
+    void cidPingChkClick();
+    // Keeps GPRSPingTimeSpn on whole tens of seconds.
+    void RoundPingTime();
+
+    // Texts the catalogue put into lists, grids and labels, again in the
+    // language now in force (after the translator has translated the captions).
+    void Retranslate();
+
     TNamesGroups& Names() const { return *m_names; }
 
 private:
     QString Lookup(const QString& key) const;
     bool FullAccess() const;
+    QString ResolveHost(const QString& name) const;
+    void ConnectReactions();
+    bool IsGprsText(const QString& text) const;
+    bool BothChannelsGprs() const;
+    bool ProtocolIs83() const;
+    void FillChannelList(QComboBox* list, bool primary, int from);
+    void ReadChannel(const std::string& value, bool primary);
+    void SetKeyMode(bool hex);
+    void ApplyChannelLabels();
 
     TCatalogueControls m_controls;
     TCatalogueServices m_services;
     std::unique_ptr<TNamesGroups> m_names;
+    QString m_cloudHost;
+    std::string m_pendingPanelType;
+    std::string m_pendingProtocol;
+    std::string m_pendingSmsLanguage;
 };
 
 // Grows the list by one item.
 void AddItem(TPacketDataArray& list, const std::string& id, const std::string& value);
+
+// The keys a telephone field takes: digits, backspace, and "+" only while the
+// caret is at the start.
+bool TelephoneKeyAllowed(QChar character, int caret);
 
 // The four pages and the identity panels, created without a window, for the
 // command-line tools and the tests. The pages are never shown.

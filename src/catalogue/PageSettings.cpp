@@ -1,5 +1,6 @@
 #include "PageSettings.h"
 
+#include "NextGrid.h"
 #include "PageCommon.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ComportTbs"));
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+    grid->setVerticalSpacing(kPageSpacing);
 
     // Direct (the serial port below) or GPRS (a device connects over TCP).
     auto* modeLab = MakeNamed<QLabel>(this, "ConnectionModeLab");
@@ -60,11 +63,24 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(languageLab, 4, 0);
     grid->addWidget(m_languageCmb, 4, 1);
 
+    // Telephones allowed to program the device by SMS.
+    auto* phonesLab = MakeNamed<QLabel>(this, "WirelessProgrammingPhonesLab");
+    m_cmsPhonesGrd = TelephoneGrid(this, "CMSPhonesGrd");
+    FitGridHeight(m_cmsPhonesGrd, 4);
+    m_cmsPhonesGrd->setFixedWidth(300);
+    auto* remarkLab = MakeNamed<QLabel>(this, "PhoneNumberRemarkLb1");
+    remarkLab->setWordWrap(true);
+    grid->setRowMinimumHeight(5, kPageSpacing);
+    grid->addWidget(phonesLab, 6, 0, 1, 3);
+    grid->addWidget(m_cmsPhonesGrd, 7, 0, 1, 2);
+    grid->addWidget(remarkLab, 8, 0, 1, 3);
+
     // User rights the installer grants to the user code; shown for the models
     // that know them.
     m_userRightsPnl = MakeNamed<QFrame>(this, "NoLangUserRightsPnl");
     auto* rights = new QVBoxLayout(m_userRightsPnl);
-    rights->setContentsMargins(0, 0, 0, 0);
+    rights->setContentsMargins(0, kPageSpacing, 0, 0);
+    rights->addWidget(MakeNamed<QLabel>(m_userRightsPnl, "UserRightsLab"));
     m_textSmsChk = MakeNamed<QCheckBox>(m_userRightsPnl, "TextSMSReportingChk");
     m_simPinChk = MakeNamed<QCheckBox>(m_userRightsPnl, "SIMcardPINchk");
     m_accountChk = MakeNamed<QCheckBox>(m_userRightsPnl, "AccountChk");
@@ -72,8 +88,8 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     rights->addWidget(m_simPinChk);
     rights->addWidget(m_accountChk);
     m_userRightsPnl->hide();
-    grid->addWidget(m_userRightsPnl, 5, 0, 1, 3);
+    grid->addWidget(m_userRightsPnl, 9, 0, 1, 3);
 
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(6, 1);
+    grid->setRowStretch(10, 1);
 }

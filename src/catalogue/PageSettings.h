@@ -1,8 +1,9 @@
 #pragma once
 // Page "ComportTbs": the connection mode (direct or remote), the serial port, the
-// address and port the remote link listens on, the language choice and the user
-// rights the installer grants. The link controls are driven by the connection
-// unit; the page only holds them.
+// address and port the remote link listens on, the language choice, the
+// telephones allowed to program the device by SMS and the user rights the
+// installer grants. The link controls are driven by the connection unit; the
+// page only holds them.
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@ class QComboBox;
 class QFrame;
 class QLineEdit;
 class QSpinBox;
+class TNextGrid;
 
 class TSettingsPage : public QWidget {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     QLineEdit* ListenAddressEdt() const { return m_listenAddressEdt; }
     QSpinBox* ListenPortSpn() const { return m_listenPortSpn; }
     QComboBox* ChooseLanguageCmb() const { return m_languageCmb; }
+    // Wireless programming telephones T01 to T04: name column, telephone column.
+    TNextGrid* CMSPhonesGrd() const { return m_cmsPhonesGrd; }
     QFrame* UserRightsPnl() const { return m_userRightsPnl; }
     QCheckBox* TextSMSReportingChk() const { return m_textSmsChk; }
     QCheckBox* SIMcardPINchk() const { return m_simPinChk; }
@@ -45,6 +49,7 @@ private:
     QLineEdit* m_listenAddressEdt;
     QSpinBox* m_listenPortSpn;
     QComboBox* m_languageCmb;
+    TNextGrid* m_cmsPhonesGrd;
     QFrame* m_userRightsPnl;
     QCheckBox* m_textSmsChk;
     QCheckBox* m_simPinChk;

@@ -5,6 +5,7 @@
 #include "Connections.h"
 #include "DeviceIdentity.h"
 #include "FirmwareUpdate.h"
+#include "IntEdit.h"
 #include "N_About.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -303,7 +304,6 @@ void TMainFormFrm::FormCreate() {
     m_connections->UpdateLinkCaption(QString());
     m_connections->SetLinkMode(TConnections::Direct);
 
-    TextSMSreportingTbs->FillSendSmsTypes([this](const QString& key) { return Lookup(key); });
     // The remote mode has a transport: the selector is offered.
     m_connections->LockLinkMode(false);
 
@@ -543,7 +543,7 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
         Lookup(Connected() ? QStringLiteral("Disconnect") : QStringLiteral("Connect")));
     m_connections->UpdateLinkCaption(m_connections->LinkName());
     m_connections->UpdateRemoteStatus();
-    TextSMSreportingTbs->FillSendSmsTypes([this](const QString& key) { return Lookup(key); });
+    m_catalogue->Retranslate();
 }
 
 // ---------------------------------------------------------------- window services

@@ -6,11 +6,13 @@
 
 QObject* NewTestControls();
 QObject* NewTestCatalogue();
+QObject* NewTestGroup0();
+QObject* NewTestChannels();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestControls, NewTestCatalogue}) {
+    for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

@@ -2,6 +2,7 @@
 // keys, the connection to the demo device, deferred messages, the debug parse
 // path and the language switch.
 
+#include "Catalogue.h"
 #include "ComPort.h"
 #include "ComPortPty.h"
 #include "Connections.h"
@@ -9,6 +10,7 @@
 #include "EmulatorTransport.h"
 #include "FirmwareFile.h"
 #include "FirmwareUpdate.h"
+#include "IntEdit.h"
 #include "Main.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -16,6 +18,7 @@
 #include "N_WaitForm.h"
 #include "PageFirmware.h"
 #include "PageMain.h"
+#include "PageReporting.h"
 #include "PageSettings.h"
 #include "PageTextSms.h"
 #include "ScriptedPrompts.h"
@@ -967,6 +970,49 @@ private slots:
                     });
             window.FirmwareTbs->StartBtn()->click();
             QVERIFY(saved);
+        }
+        WriteLanguageSetting(Translator()->LanguageNames().value(0));
+        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+    }
+
+    // Not a check either: with NCONFIG_SCREENSHOT_DIR set, saves the four
+    // configuration pages of several families' factory configurations in every
+    // language, as the catalogue shows them after the replies of a read.
+    void configurationPageScreenshots_whenRequested() {
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("NCONFIG_SCREENSHOT_DIR not set");
+        CreateTranslator();
+        const struct {
+            EmulatorFamily family;
+            const char* name;
+        } families[] = {{EmulatorFamily::N20D, "N20D"},
+                        {EmulatorFamily::N05, "N05"},
+                        {EmulatorFamily::NF20, "NF20"},
+                        {EmulatorFamily::N20_3G, "N20_3G"}};
+        for (const QString& language : Translator()->LanguageNames()) {
+            WriteLanguageSetting(language);
+            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            for (const auto& family : families) {
+                TMainFormFrm window;
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                DeviceEmulator device(family.family);
+                window.Catalogue()->DispatchReply("F1", {{"000", device.modelText()},
+                                                         {"001", device.serial()},
+                                                         {"002", device.version()},
+                                                         {"003", device.imei()}});
+                for (int group = 0; group <= 9; ++group)
+                    window.Catalogue()->DispatchReply("F3", device.group(group));
+                const QList<QWidget*> pages{window.MainTbs, window.GPRSGSMReportingTbs, window.TextSMSreportingTbs,
+                                            window.ComportTbs};
+                for (QWidget* page : pages) {
+                    window.ShowPage(page);
+                    QTest::qWait(30);
+                    QVERIFY(window.grab().save(
+                        QStringLiteral("%1/%2-%3-%4.png").arg(folder, language, family.name, page->objectName())));
+                }
+            }
         }
         WriteLanguageSetting(Translator()->LanguageNames().value(0));
         Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
