@@ -8,11 +8,12 @@ QObject* NewTestControls();
 QObject* NewTestCatalogue();
 QObject* NewTestGroup0();
 QObject* NewTestChannels();
+QObject* NewTestPages();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels}) {
+    for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels, NewTestPages}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }
