@@ -255,7 +255,7 @@ TReportingPage::TReportingPage(QWidget* parent) : QWidget(parent) {
     code.Name = QStringLiteral("ContactIDEventCodeNxc");
     code.Editable = false;
     code.Alignment = Qt::AlignCenter;
-    code.Width = 110;
+    code.Width = 150;
     TNextGrid::TColumn restore = code;
     restore.Name = QStringLiteral("ContactIDRestoreCodeNxc");
     m_specialEventCodesGrd->SetColumns({event, code, restore});

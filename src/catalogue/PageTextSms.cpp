@@ -43,7 +43,7 @@ TTextSmsPage::TTextSmsPage(QWidget* parent) : QWidget(parent) {
         phone.Name = QString::fromLatin1(name);
         phone.Kind = TNextGrid::TColumnKind::CheckBox;
         phone.Alignment = Qt::AlignCenter;
-        phone.Width = 52;
+        phone.Width = 46;
         columns.append(phone);
     }
     m_eventsSelectionGrd->SetColumns(columns);
@@ -53,7 +53,7 @@ TTextSmsPage::TTextSmsPage(QWidget* parent) : QWidget(parent) {
     auto* tables = new QHBoxLayout;
     tables->setSpacing(kPageSpacing + 2);
     tables->addWidget(m_phoneNamesGrd, 4);
-    tables->addWidget(m_eventsSelectionGrd, 5);
+    tables->addWidget(m_eventsSelectionGrd, 6);
     grid->addLayout(tables, 1, 0, 1, 4);
 
     m_namesPanel = new TNamesPanel(this);
