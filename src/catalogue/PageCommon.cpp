@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -54,10 +55,12 @@ private:
 // whenever the layout of one of their parents is asked to change (a new text).
 class TWidthAligner : public QObject {
 public:
-    TWidthAligner(const QList<QWidget*>& widgets, QObject* parent) : QObject(parent), m_widgets(widgets) {
-        for (QWidget* widget : m_widgets)
+    TWidthAligner(const QList<QWidget*>& widgets, QObject* parent) : QObject(parent) {
+        for (QWidget* widget : widgets) {
+            m_widgets.append(widget);
             if (QWidget* holder = widget->parentWidget())
                 holder->installEventFilter(this);
+        }
         Align();
     }
 
@@ -70,14 +73,15 @@ public:
 private:
     void Align() {
         int widest = 0;
-        for (const QWidget* widget : m_widgets)
-            widest = std::max(widest, widget->sizeHint().width());
-        for (QWidget* widget : m_widgets)
-            if (widget->minimumWidth() != widest)
+        for (const QPointer<QWidget>& widget : m_widgets)
+            if (widget)
+                widest = std::max(widest, widget->sizeHint().width());
+        for (const QPointer<QWidget>& widget : m_widgets)
+            if (widget && widget->minimumWidth() != widest)
                 widget->setMinimumWidth(widest);
     }
 
-    QList<QWidget*> m_widgets;
+    QList<QPointer<QWidget>> m_widgets;
 };
 
 } // namespace
