@@ -31,8 +31,8 @@ public:
 inline constexpr int kPageMargin = 8;
 inline constexpr int kPageSpacing = 6;
 inline constexpr int kGroupSpacing = 4; // between the groups of a page
-inline constexpr int kNumberWidth = 72; // periods, ports, codes
-inline constexpr int kCodeWidth = 56;   // four-digit codes
+inline constexpr int kNumberFieldWidth = 72; // periods, ports, codes
+inline constexpr int kCodeFieldWidth = 56;   // four-digit codes
 
 // A titled group of fields laid out in a grid of label, field and unit columns.
 // The group hides itself while every control in it is hidden, and shows itself

@@ -28,7 +28,7 @@ TSpinEdit* PeriodSpin(QWidget* parent, const char* name, int minimum, int maximu
     auto* spin = MakeNamed<TSpinEdit>(parent, name);
     spin->SetBounds(minimum, maximum);
     spin->SetValue(value);
-    spin->setFixedWidth(kNumberWidth);
+    spin->setFixedWidth(kNumberFieldWidth);
     spin->setAlignment(Qt::AlignRight);
     return spin;
 }
@@ -60,18 +60,18 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     // The device: account, SIM card, panel, input and output.
     QGridLayout* grid = nullptr;
     left->addWidget(FieldGroup(this, "DeviceGrp", &grid));
-    m_accountNrEdt = NumberEdit(this, "AccountNrEdt", 65535, 4, kNumberWidth);
+    m_accountNrEdt = NumberEdit(this, "AccountNrEdt", 65535, 4, kNumberFieldWidth);
     m_accountNrEdt->SetHexMode(true);
     m_accountNrEdt->SetValue(65535);
     m_accountLab = FieldLabel(this, "AccountLab", m_accountNrEdt);
     m_hexChk = MakeNamed<QCheckBox>(this, "HexChk");
     m_hexChk->setChecked(true);
     AddFieldRow(grid, m_accountLab, m_accountNrEdt, m_hexChk);
-    m_simCardPinEdt = NumberEdit(this, "SimCardPinEdt", 99999999, 8, kNumberWidth + 16);
+    m_simCardPinEdt = NumberEdit(this, "SimCardPinEdt", 99999999, 8, kNumberFieldWidth + 16);
     m_simCardPinEdt->SetText(QStringLiteral("0"));
     m_simCardPinLab = FieldLabel(this, "SimCardPINLab", m_simCardPinEdt);
     AddFieldRow(grid, m_simCardPinLab, m_simCardPinEdt);
-    m_panelNrEdt = NumberEdit(this, "panelNrEdt", 9999, 4, kCodeWidth);
+    m_panelNrEdt = NumberEdit(this, "panelNrEdt", 9999, 4, kCodeFieldWidth);
     m_panelNrEdt->SetText(QStringLiteral("1"));
     m_panelNrLab = FieldLabel(this, "panelNrLab", m_panelNrEdt);
     m_digits4la2 = MakeNamed<QLabel>(this, "digits4la2");
@@ -94,12 +94,12 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     // The device's codes: the user code, and the installer code of the models
     // that know two.
     right->addWidget(FieldGroup(this, "AccessCodesGrp", &grid));
-    m_accessCodeEdt = NumberEdit(this, "AccessCodeEdt", 9999, 4, kCodeWidth);
+    m_accessCodeEdt = NumberEdit(this, "AccessCodeEdt", 9999, 4, kCodeFieldWidth);
     m_accessCodeEdt->SetText(QStringLiteral("0"));
     m_accessCode1Lab = FieldLabel(this, "AccessCode1Lab", m_accessCodeEdt);
     m_digits4Lab = MakeNamed<QLabel>(this, "Digits4Lab");
     AddFieldRow(grid, m_accessCode1Lab, m_accessCodeEdt, m_digits4Lab);
-    m_accessCode2Edt = NumberEdit(this, "AccessCode2Edt", 9999, 4, kCodeWidth);
+    m_accessCode2Edt = NumberEdit(this, "AccessCode2Edt", 9999, 4, kCodeFieldWidth);
     m_accessCode2Edt->SetText(QStringLiteral("0"));
     m_accessCode2Lab = FieldLabel(this, "AccessCode2Lab", m_accessCode2Edt);
     m_digits4La1 = MakeNamed<QLabel>(this, "Digits4La1");
@@ -158,7 +158,7 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     m_gprsPingChk->setChecked(true);
     period(m_dataPingChk, "DATAPingTimeChk", m_dataPingSpn, "DataPingTimeSpn", 3, 180, 3, m_minLb1, "minLb1");
     period(m_testChk, "TestTimeChk", m_testSpn, "TestTimeSpn", 0, 24, 24, m_hLab, "hLab");
-    m_returnEdt = NumberEdit(this, "ReturnToPrimaryAfterEdt", 1800, 4, kNumberWidth);
+    m_returnEdt = NumberEdit(this, "ReturnToPrimaryAfterEdt", 1800, 4, kNumberFieldWidth);
     m_returnEdt->setAlignment(Qt::AlignRight);
     m_returnEdt->SetText(QStringLiteral("0"));
     m_returnLab = FieldLabel(this, "ReturnToPrimaryAfterLab", m_returnEdt);

@@ -31,7 +31,7 @@ TIntEdit* PortEdit(QWidget* parent, const char* name) {
     edit->SetBounds(0, 65535);
     edit->SetMaxLength(5);
     edit->SetText(QStringLiteral("0"));
-    edit->setFixedWidth(kNumberWidth);
+    edit->setFixedWidth(kNumberFieldWidth);
     return edit;
 }
 
@@ -188,7 +188,7 @@ TReportingPage::TReportingPage(QWidget* parent) : QWidget(parent) {
     m_keySpn = MakeNamed<QLineEdit>(this, "EncryptionKeySpn");
     m_keySpn->setEchoMode(QLineEdit::Password);
     SetTypingLimit(m_keySpn, 6);
-    m_keySpn->setFixedWidth(kNumberWidth + 24);
+    m_keySpn->setFixedWidth(kNumberFieldWidth + 24);
     m_keyLab = FieldLabel(this, "EncryptionKeyLab", m_keySpn);
     grid->addWidget(m_keyLab, 3, 0);
     grid->addWidget(m_keySpn, 3, 1, Qt::AlignLeft);
@@ -211,13 +211,13 @@ TReportingPage::TReportingPage(QWidget* parent) : QWidget(parent) {
     m_cidGroupEdt = MaskEdit(this, "cidGroupEdt", "[0-9a-fA-F]{0,2}", true);
     m_cidZoneEdt = MaskEdit(this, "cidZoneEdt", "[0-9a-fA-F]{0,3}", true);
     for (TMaskEdit* cid : {m_cidCodeEdt, m_cidGroupEdt, m_cidZoneEdt}) {
-        cid->setFixedWidth(kCodeWidth - 8);
+        cid->setFixedWidth(kCodeFieldWidth - 8);
         cid->setEnabled(false); // until the Contact ID ping is switched on
     }
     grid->setColumnStretch(1, 0);
     grid->setColumnStretch(5, 1);
     for (TMaskEdit* six : {m_receiverNumberEdt, m_accountPrefixEdt})
-        six->setFixedWidth(kNumberWidth);
+        six->setFixedWidth(kNumberFieldWidth);
     grid->addWidget(FieldLabel(this, "receiverNumberLab", m_receiverNumberEdt), 0, 0);
     grid->addWidget(m_receiverNumberEdt, 0, 1);
     grid->addWidget(FieldLabel(this, "accountPrefixLab", m_accountPrefixEdt), 0, 2);
