@@ -37,8 +37,10 @@ TCatalogue& Catalogue() {
         return new QApplication(argc, argv);
     }();
     static THeadlessPages* pages = new THeadlessPages;
-    static TCatalogue* catalogue =
-        new TCatalogue(pages->Controls(), {[](const QString& key) { return key; }, {}, {}}, app);
+    // No host lookups while fuzzing: every name is unresolvable.
+    static TCatalogue* catalogue = new TCatalogue(
+        pages->Controls(),
+        {[](const QString& key) { return key; }, {}, {}, [](const QString&) { return QStringLiteral("0"); }}, app);
     return *catalogue;
 }
 
