@@ -1,44 +1,31 @@
 #include "N_Firmware.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
-namespace {
-
-std::filesystem::path PathFromUtf8(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-} // namespace
+#include "RegularFile.h"
 
 bool TFirmware::LoadFirmware(const std::string& path) {
     ClearFirmware();
-    try {
-        const std::filesystem::path file = PathFromUtf8(path);
-        std::error_code error;
-        const auto status = std::filesystem::status(file, error);
-        if (path.empty() || !std::filesystem::exists(status)) {
-            FLastFault.Code = EFirmwareFault::FileNotFound;
-            return false;
-        }
-        if (!std::filesystem::is_regular_file(status)) {
-            FLastFault.Code = EFirmwareFault::NotAFile;
-            return false;
-        }
-        std::ifstream in(file, std::ios::in | std::ios::binary);
-        if (!in.is_open()) {
-            FLastFault.Code = EFirmwareFault::CannotOpen;
-            return false;
-        }
-        // The stream closes when it goes out of scope, whatever the outcome.
-        return ReadFirmware(in, FVersionCode, FPackets, FLastFault);
-    } catch (...) {
-        // Only path conversion can get here (ReadFirmware never throws).
-        ClearFirmware();
+    // Only a regular file of a bounded size is read: a FIFO or a device would
+    // block the window or feed it for ever.
+    RegularFile::TReader file;
+    switch (file.Open(path, kMaxFirmwareFileSize)) {
+    case RegularFile::TOpenResult::Ok:
+        break;
+    case RegularFile::TOpenResult::NotFound:
+        FLastFault.Code = EFirmwareFault::FileNotFound;
+        return false;
+    case RegularFile::TOpenResult::CannotOpen:
         FLastFault.Code = EFirmwareFault::CannotOpen;
         return false;
+    case RegularFile::TOpenResult::NotRegular:
+        FLastFault.Code = EFirmwareFault::NotAFile;
+        return false;
+    case RegularFile::TOpenResult::TooLarge:
+        FLastFault.Code = EFirmwareFault::FileTooLarge;
+        return false;
     }
+    // The file closes when it goes out of scope, whatever the outcome.
+    return ReadFirmware([&file](char* buffer, std::size_t size) { return file.Read(buffer, size); },
+                        FVersionCode, FPackets, FLastFault);
 }
 
 void TFirmware::ClearFirmware() {

@@ -222,7 +222,7 @@ void TFirmwareReader::Refuse(EFirmwareFault code, int line, std::size_t column, 
     TArrayOfByteArray().swap(FPackets);
 }
 
-bool ReadFirmware(std::istream& in, std::string& versionCode, TArrayOfByteArray& packets,
+bool ReadFirmware(const TFirmwareSource& read, std::string& versionCode, TArrayOfByteArray& packets,
                   TFirmwareFault& fault) {
     versionCode.clear();
     TArrayOfByteArray().swap(packets);
@@ -230,17 +230,15 @@ bool ReadFirmware(std::istream& in, std::string& versionCode, TArrayOfByteArray&
     try {
         TFirmwareReader reader;
         std::array<char, 64 * 1024> buffer;
-        bool wantMore = true;
-        while (wantMore && in) {
-            in.read(buffer.data(), std::streamsize(buffer.size()));
-            const auto count = in.gcount();
-            if (count > 0)
-                wantMore =
-                    reader.Feed(reinterpret_cast<const std::uint8_t*>(buffer.data()), std::size_t(count));
-            if (in.bad()) {
-                fault.Code = EFirmwareFault::ReadError;
+        for (bool wantMore = true; wantMore;) {
+            const std::ptrdiff_t count = read(buffer.data(), buffer.size());
+            if (count < 0) {
+                fault.Code = count == -2 ? EFirmwareFault::FileTooLarge : EFirmwareFault::ReadError;
                 return false;
             }
+            if (count == 0)
+                break;
+            wantMore = reader.Feed(reinterpret_cast<const std::uint8_t*>(buffer.data()), std::size_t(count));
         }
         if (!reader.Finish()) {
             fault = reader.Fault();
@@ -262,6 +260,20 @@ bool ReadFirmware(std::istream& in, std::string& versionCode, TArrayOfByteArray&
         fault.Code = EFirmwareFault::ReadError;
         return false;
     }
+}
+
+bool ReadFirmware(std::istream& in, std::string& versionCode, TArrayOfByteArray& packets,
+                  TFirmwareFault& fault) {
+    return ReadFirmware(
+        [&in](char* buffer, std::size_t size) -> std::ptrdiff_t {
+            if (!in)
+                return 0;
+            in.read(buffer, std::streamsize(size));
+            if (in.bad())
+                return -1;
+            return std::ptrdiff_t(in.gcount());
+        },
+        versionCode, packets, fault);
 }
 
 std::string FirmwareFaultText(const TFirmwareFault& fault) {
@@ -299,6 +311,9 @@ std::string FirmwareFaultText(const TFirmwareFault& fault) {
         return "the image is larger than " + std::to_string(kMaxFirmwareImageSize) + " bytes";
     case EFirmwareFault::OutOfMemory:
         return "not enough memory to load the image";
+    case EFirmwareFault::FileTooLarge:
+        return "the file is larger than " + std::to_string(kMaxFirmwareFileSize) +
+               " bytes, too large for a firmware file";
     }
     return "unknown fault";
 }

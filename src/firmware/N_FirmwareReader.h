@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -19,6 +20,11 @@ constexpr std::size_t kFirmwarePacketSize = 520;
 // The largest image accepted (about 200 MB of text). Far above any device's
 // flash; it only keeps a wrong multi-gigabyte file from exhausting memory.
 constexpr std::size_t kMaxFirmwareImageSize = std::size_t(32) * 1024 * 1024;
+
+// The largest firmware file read: the largest image as text (three characters a
+// byte) with room for line 1 and a little after line 2. Anything larger is
+// refused before it is read.
+constexpr std::size_t kMaxFirmwareFileSize = 3 * kMaxFirmwareImageSize + std::size_t(64) * 1024;
 
 // Why a firmware file was refused.
 enum class EFirmwareFault : std::uint8_t {
@@ -35,6 +41,7 @@ enum class EFirmwareFault : std::uint8_t {
     IncompletePacket, // the image is not a whole number of 520-byte packets
     ImageTooLarge,    // more than kMaxFirmwareImageSize bytes
     OutOfMemory,
+    FileTooLarge, // the file is larger than kMaxFirmwareFileSize
 };
 
 struct TFirmwareFault {
@@ -102,4 +109,10 @@ private:
 // success fills versionCode and packets; on failure leaves both empty and
 // describes the reason in fault. Never throws.
 bool ReadFirmware(std::istream& in, std::string& versionCode, TArrayOfByteArray& packets,
+                  TFirmwareFault& fault);
+
+// The same from any source: read(buffer, size) gives the count of bytes read, 0
+// at the end, -1 on a read error and -2 when the source is larger than allowed.
+using TFirmwareSource = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
+bool ReadFirmware(const TFirmwareSource& read, std::string& versionCode, TArrayOfByteArray& packets,
                   TFirmwareFault& fault);

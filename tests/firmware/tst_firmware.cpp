@@ -1,6 +1,7 @@
 #include "N_Firmware.h"
 #include "N_FirmwareReader.h"
 #include "RunTool.h"
+#include "UnsafeFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -311,6 +312,27 @@ private slots:
         VerifyEmpty(firmware);
     }
 
+    void notASmallRegularFile_isRefusedAtOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<EFirmwareFault>("fault");
+        for (const QString& kind : UnsafeFileKinds())
+            QTest::newRow(qPrintable(kind))
+                << kind << (kind == "huge" ? EFirmwareFault::FileTooLarge : EFirmwareFault::NotAFile);
+    }
+    void notASmallRegularFile_isRefusedAtOnce() {
+        QFETCH(QString, kind);
+        QFETCH(EFirmwareFault, fault);
+        QTemporaryDir dir;
+        const QString path = MakeUnsafeFile(kind, dir, QStringLiteral("N20D.prg"), qint64(kMaxFirmwareFileSize));
+        QVERIFY(!path.isEmpty());
+        TFirmware firmware;
+        QVERIFY(firmware.LoadFirmware(WriteFile(Prg("01.0A", 520))));
+        QVERIFY(!firmware.LoadFirmware(path.toStdString()));
+        QCOMPARE(int(firmware.LastFault().Code), int(fault));
+        VerifyEmpty(firmware);
+        QVERIFY(!FirmwareFaultText(firmware.LastFault()).empty());
+    }
+
     void nonAsciiPath_loads() {
         const QString path = FDir.filePath(QStringLiteral("Größe_ß.prg"));
         QFile file(path);
@@ -329,6 +351,13 @@ private slots:
                                     << "version code: 1F2B\npacket count: 2\n";
         QTest::newRow("invalid file") << QStringList{"firmware", "info", "@bad"} << 1 << "not hexadecimal";
         QTest::newRow("missing file") << QStringList{"firmware", "info", "@missing"} << 1 << "does not exist";
+        QTest::newRow("too large") << QStringList{"firmware", "info", "@huge"} << 1
+                                   << "too large for a firmware file";
+#ifdef Q_OS_UNIX
+        QTest::newRow("FIFO without a writer") << QStringList{"firmware", "info", "@fifo"} << 1
+                                               << "not a regular file";
+        QTest::newRow("endless device") << QStringList{"firmware", "info", "@device"} << 1 << "not a regular file";
+#endif
         QTest::newRow("no file") << QStringList{"firmware", "info"} << 2
                                  << "usage: nconfig-cli firmware info";
         QTest::newRow("two files") << QStringList{"firmware", "info", "@good", "@good"} << 2 << "usage:";
@@ -349,11 +378,16 @@ private slots:
                 a = bad;
             else if (a == "@missing")
                 a = FDir.filePath("missing.prg");
+            else if (a.startsWith('@'))
+                a = MakeUnsafeFile(a.mid(1), FDir, a.mid(1) + ".prg", qint64(kMaxFirmwareFileSize));
         }
         const QString cli = ToolPath(QStringLiteral("nconfig-cli"));
         QVERIFY2(QFileInfo::exists(cli) || QFileInfo::exists(cli + ".exe"), "nconfig-cli is not built");
+        QElapsedTimer clock;
+        clock.start();
         const TToolRun run = RunTool(QStringLiteral("nconfig-cli"), arguments);
         QVERIFY2(run.exitCode >= 0, qPrintable(run.err)); // finished, did not crash
+        QVERIFY2(clock.elapsed() < 10000, "a refusal comes at once"); // generous: a loaded machine
         QCOMPARE(run.exitCode, exitCode);
         const QString& out = exitCode == 0 ? run.out : run.err;
         QVERIFY2(out.contains(expectedOutput), qPrintable(out));
