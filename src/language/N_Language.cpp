@@ -1,5 +1,7 @@
 #include "N_Language.h"
 
+#include "BoundedFile.h"
+
 #include "LanguageFile.h"
 #include "Prompts.h"
 #include "SettingsStore.h"
@@ -152,7 +154,17 @@ void walkForm(QWidget* form, const Translate& translate, bool apply) {
 QString resolveFileName(const QString& fileName) {
     if (QFileInfo(fileName).isAbsolute())
         return fileName;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    // Beside the executable first (a build tree, a copy on a stick, Windows);
+    // then where an installation puts shared data: the executable in PREFIX/bin,
+    // the file in PREFIX/share/nconfig.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(fileName);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = programDir.filePath(QStringLiteral("../share/nconfig/") + fileName);
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return beside;
 }
 
 std::unique_ptr<TNLanguage>& translatorInstance() {
@@ -164,8 +176,7 @@ std::unique_ptr<TNLanguage>& translatorInstance() {
 
 void TNLanguage::LoadLanguage(const QString& fileName) {
     const QString path = resolveFileName(fileName);
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
+    if (!QFileInfo::exists(path)) {
         Prompts().message(nullptr, QStringLiteral("Language file not found"));
         return;
     }
@@ -179,13 +190,10 @@ void TNLanguage::LoadLanguage(const QString& fileName) {
                 : QStringLiteral("The language file is damaged or cannot be read. It was not loaded.");
         Prompts().message(nullptr, text + QLatin1Char('\n') + QDir::toNativeSeparators(path));
     };
-    QFile file(path);
-    if (info.size() > qint64(kMaxLanguageFileSize) || !file.open(QIODevice::ReadOnly)) {
-        refuse();
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // Only a regular file of a bounded size is read: a FIFO or a device in its
+    // place would block the start-up or feed it for ever.
+    QByteArray bytes;
+    if (BoundedFile::ReadRegularFile(path, qint64(kMaxLanguageFileSize), bytes) != BoundedFile::TReadResult::Ok) {
         refuse();
         return;
     }

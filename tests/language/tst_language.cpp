@@ -6,6 +6,7 @@
 #include "SettingsStore.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
+#include "UnsafeFiles.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -323,6 +324,25 @@ private slots:
         QTest::newRow("texts loaded: translated") << true << "Damaged";
         QTest::newRow("nothing loaded: plain") << false << "The language file is damaged or cannot be read.";
     }
+    void notASmallRegularFile_isRefusedAtOnceAndKeepsTexts_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : UnsafeFileKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void notASmallRegularFile_isRefusedAtOnceAndKeepsTexts() {
+        QFETCH(QString, kind);
+        TNLanguage language;
+        WriteLanguageSetting(QStringLiteral("Deutsch"));
+        language.LoadLanguage(writeTwoLanguageFile());
+        const QString p = MakeUnsafeFile(kind, *m_dir, QStringLiteral("NLanguage.lng"), qint64(kMaxLanguageFileSize));
+        QVERIFY(!p.isEmpty());
+        language.LoadLanguage(p);
+        QCOMPARE(m_prompts->shown.size(), 1);
+        QVERIFY2(m_prompts->shown[0].text.startsWith(QStringLiteral("Defekt")), qPrintable(m_prompts->shown[0].text));
+        QCOMPARE(language.Lookup(QStringLiteral("Read")), QStringLiteral("Lesen"));
+        QCOMPARE(language.LanguageNames().size(), 2);
+    }
+
     void damagedFile_isRefusedWithOneMessage() {
         QFETCH(bool, loadedBefore);
         QFETCH(QString, message);
@@ -577,6 +597,36 @@ private slots:
     void tool_usageErrorsExitWithTwo() {
         QFETCH(QStringList, args);
         QCOMPARE(runCli(args).exitCode, 2);
+    }
+
+    void tool_refusesWhatIsNotASmallRegularFile_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        for (const char* command : {"dump", "check", "build"})
+            for (const QString& kind : UnsafeFileKinds())
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(command), kind)))
+                    << command << kind
+                    << (kind == "huge" ? "too large for a language file" : "not a regular file, not read");
+    }
+    void tool_refusesWhatIsNotASmallRegularFile() {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString name = command == "dump" ? QStringLiteral("in.lng") : QStringLiteral("in.tsv");
+        const QString p = MakeUnsafeFile(kind, *m_dir, name, qint64(kMaxLanguageFileSize));
+        QVERIFY(!p.isEmpty());
+        QStringList args{QStringLiteral("lang"), command, p};
+        if (command == "build")
+            args << path(QStringLiteral("out.lng"));
+        QElapsedTimer clock;
+        clock.start();
+        const TToolRun result = runCli(args);
+        QVERIFY2(clock.elapsed() < 10000, "a refusal comes at once"); // generous: a loaded machine
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(says), qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("out.lng"))));
     }
 
     void tool_dumpRefusesDamagedFile() {

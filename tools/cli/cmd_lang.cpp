@@ -1,5 +1,6 @@
 // nconfig-cli lang: builds, dumps and checks the language file.
 
+#include "BoundedFile.h"
 #include "Cli.h"
 #include "LanguageFile.h"
 #include "LanguageSource.h"
@@ -22,19 +23,25 @@ QString qs(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
 }
 
+// Reads a language file or its source: a regular file of at most the size of
+// the largest language file, so that a device (/dev/zero) or a FIFO ends at
+// once with a message instead of taking all memory or waiting for ever.
 bool readWhole(const QString& path, QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "nconfig-cli: cannot read " << path.toStdString() << ": "
-                  << file.errorString().toStdString() << '\n';
+    QString reason;
+    switch (BoundedFile::ReadRegularFile(path, qint64(kMaxLanguageFileSize), bytes, &reason)) {
+    case BoundedFile::TReadResult::Ok:
+        return true;
+    case BoundedFile::TReadResult::NotRegular:
+        std::cerr << "nconfig-cli: " << path.toStdString() << ": not a regular file, not read\n";
+        return false;
+    case BoundedFile::TReadResult::TooLarge:
+        std::cerr << "nconfig-cli: " << path.toStdString() << ": too large for a language file ("
+                  << reason.toStdString() << ")\n";
+        return false;
+    default:
+        std::cerr << "nconfig-cli: cannot read " << path.toStdString() << ": " << reason.toStdString() << '\n';
         return false;
     }
-    if (file.size() > qint64(kMaxLanguageFileSize)) {
-        std::cerr << "nconfig-cli: " << path.toStdString() << " is too large for a language file\n";
-        return false;
-    }
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
 }
 
 TLanguageFileError parseBinary(const QByteArray& bytes, TLanguageFile& file) {
