@@ -189,33 +189,73 @@ void TestTools::status_replyPacedAt600Baud_succeeds() {
 void TestTools::usageErrors_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("status without port") << "nconfig-cli" << QStringList{"status"};
-    QTest::newRow("status unknown option")
-        << "nconfig-cli" << QStringList{"status", "--port", "demo", "--baud", "1"};
-    QTest::newRow("dump without code") << "nconfig-cli" << QStringList{"dump", "--port", "demo"};
-    QTest::newRow("dump short code") << "nconfig-cli"
-                                     << QStringList{"dump", "--port", "demo", "--code", "12"};
-    QTest::newRow("dump letters in code")
-        << "nconfig-cli" << QStringList{"dump", "--port", "demo", "--code", "12ab"};
-    QTest::newRow("status bad timeout")
-        << "nconfig-cli" << QStringList{"status", "--port", "demo", "--timeout", "x"};
-    QTest::newRow("status zero timeout")
-        << "nconfig-cli" << QStringList{"status", "--port", "demo", "--timeout", "0"};
-    QTest::newRow("ports extra argument") << "nconfig-cli" << QStringList{"ports", "COM1"};
-    QTest::newRow("devsim unknown option") << "nconfig-devsim" << QStringList{"--bogus"};
-    QTest::newRow("devsim bad model") << "nconfig-devsim" << QStringList{"--model", "X1"};
-    QTest::newRow("devsim delay without ms") << "nconfig-devsim" << QStringList{"--delay", "2"};
-    QTest::newRow("devsim empty log name") << "nconfig-devsim" << QStringList{"--log="};
-    QTest::newRow("devsim empty imei") << "nconfig-devsim" << QStringList{"--imei", ""};
-    QTest::newRow("devsim bad firmware answer")
-        << "nconfig-devsim" << QStringList{"--firmware-answer", "maybe"};
+    QTest::addColumn<QString>("says"); // what the message must name
+    const QString cli = QStringLiteral("nconfig-cli");
+    const QString devsim = QStringLiteral("nconfig-devsim");
+    const QStringList demo{"status", "--port", "demo"};
+    QTest::newRow("status without port") << cli << QStringList{"status"} << "give either --port or --listen";
+    QTest::newRow("status unknown option") << cli << demo + QStringList{"--baud", "1"} << "unknown option --baud";
+    QTest::newRow("dump without code") << cli << QStringList{"dump", "--port", "demo"}
+                                       << "--code takes the four-digit access code";
+    QTest::newRow("dump short code") << cli << QStringList{"dump", "--port", "demo", "--code", "12"}
+                                     << "--code takes the four-digit access code";
+    QTest::newRow("dump letters in code") << cli << QStringList{"dump", "--port", "demo", "--code", "12ab"}
+                                          << "--code takes the four-digit access code";
+    QTest::newRow("status bad timeout") << cli << demo + QStringList{"--timeout", "x"}
+                                        << "--timeout: 'x' is not a number (milliseconds from 1 to 3600000)";
+    QTest::newRow("status zero timeout") << cli << demo + QStringList{"--timeout", "0"}
+                                         << "--timeout: 0 is out of range (milliseconds from 1 to 3600000)";
+    QTest::newRow("status timeout too long") << cli << demo + QStringList{"--timeout=3600001"}
+                                             << "--timeout: 3600001 is out of range";
+    QTest::newRow("status negative timeout") << cli << demo + QStringList{"--timeout", "-5"}
+                                             << "--timeout: -5 is out of range";
+    QTest::newRow("port given twice") << cli << demo + QStringList{"--port", "COM1"}
+                                      << "option --port is given more than once";
+    QTest::newRow("timeout given twice") << cli << demo + QStringList{"--timeout", "10", "--timeout=20"}
+                                         << "option --timeout is given more than once";
+    QTest::newRow("verbose=no") << cli << demo + QStringList{"--verbose=no"}
+                                << "option --verbose takes no value (given '--verbose=no')";
+    QTest::newRow("verbose twice") << cli << demo + QStringList{"--verbose", "--verbose"}
+                                   << "option --verbose is given more than once";
+    QTest::newRow("flash yes=no") << cli
+                                  << QStringList{"flash", "--port", "demo", "--code", "1234", "x.prg", "--yes=no"}
+                                  << "option --yes takes no value";
+    QTest::newRow("encode count out of range")
+        << cli << QStringList{"packet", "encode", "--command", "F0", "--count", "256"}
+        << "--count: 256 is out of range (a number from 0 to 255)";
+    QTest::newRow("encode command twice") << cli
+                                          << QStringList{"packet", "encode", "--command", "F0", "--command", "F2"}
+                                          << "option --command is given more than once";
+    QTest::newRow("ports extra argument") << cli << QStringList{"ports", "COM1"} << "unexpected argument 'COM1'";
+    QTest::newRow("devsim unknown option") << devsim << QStringList{"--bogus"} << "unknown option --bogus";
+    QTest::newRow("devsim bad model") << devsim << QStringList{"--model", "X1"} << "unknown model 'X1'";
+    QTest::newRow("devsim model twice") << devsim << QStringList{"--model", "N20", "--model=N05"}
+                                        << "option --model is given more than once";
+    QTest::newRow("devsim delay without ms") << devsim << QStringList{"--delay", "2"} << "--delay takes N:MS";
+    QTest::newRow("devsim delay out of range") << devsim << QStringList{"--delay", "2:4000000"}
+                                               << "--delay: 4000000 is out of range (milliseconds from 0 to 3600000)";
+    QTest::newRow("devsim drop zero") << devsim << QStringList{"--drop", "0"}
+                                      << "--drop: 0 is out of range (a reply number from 1 to 1000000)";
+    QTest::newRow("devsim pace zero") << devsim << QStringList{"--pace=0"}
+                                      << "--pace: 0 is out of range (bytes per second from 1 to 1000000)";
+    QTest::newRow("devsim reconnect not a number") << devsim << QStringList{"--reconnect", "soon"}
+                                                   << "--reconnect: 'soon' is not a number";
+    QTest::newRow("devsim connect port out of range") << devsim << QStringList{"--connect", "127.0.0.1:70000"}
+                                                      << "--connect: 70000 is out of range (a TCP port from 1 to 65535)";
+    QTest::newRow("devsim empty log name") << devsim << QStringList{"--log="} << "option --log needs a value";
+    QTest::newRow("devsim empty imei") << devsim << QStringList{"--imei", ""} << "option --imei needs a value";
+    QTest::newRow("devsim bad firmware answer") << devsim << QStringList{"--firmware-answer", "maybe"}
+                                                << "--firmware-answer takes ok, ready or vernrok";
 }
 
 void TestTools::usageErrors() {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
+    QFETCH(QString, says);
     const TToolRun run = RunTool(program, args);
     QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(program + QStringLiteral(": ")), qPrintable(run.err));
+    QVERIFY2(run.err.section(QLatin1Char('\n'), 0, 0).contains(says), qPrintable(run.err));
     QVERIFY(run.err.contains(QStringLiteral("usage:")));
 }
 

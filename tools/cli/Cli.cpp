@@ -59,8 +59,18 @@ std::vector<std::string> Options::all(const std::string& name) const
 }
 
 bool parseOptions(const Args& args, const std::vector<std::string>& known, const std::vector<std::string>& flags,
-                  Options& out, std::string& error)
+                  Options& out, std::string& error, const std::vector<std::string>& repeatable)
 {
+    const auto contains = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    // The second value of an option would silently win over the first.
+    const auto repeated = [&](const std::string& name) {
+        if (contains(repeatable, name) || !out.has(name))
+            return false;
+        error = "option --" + name + " is given more than once";
+        return true;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
@@ -75,14 +85,23 @@ bool parseOptions(const Args& args, const std::vector<std::string>& known, const
             name = name.substr(0, eq);
             inlineValue = true;
         }
-        if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
-            out.values.emplace_back(name, inlineValue ? value : "1");
+        if (contains(flags, name)) {
+            // "--verbose=no" must not turn the flag on.
+            if (inlineValue) {
+                error = "option --" + name + " takes no value (given '" + a + "')";
+                return false;
+            }
+            if (repeated(name))
+                return false;
+            out.values.emplace_back(name, "1");
             continue;
         }
-        if (std::find(known.begin(), known.end(), name) == known.end()) {
+        if (!contains(known, name)) {
             error = "unknown option --" + name;
             return false;
         }
+        if (repeated(name))
+            return false;
         if (!inlineValue) {
             if (i + 1 >= args.size()) {
                 error = "option --" + name + " needs a value";
@@ -92,6 +111,26 @@ bool parseOptions(const Args& args, const std::vector<std::string>& known, const
         }
         out.values.emplace_back(name, value);
     }
+    return true;
+}
+
+bool parseNumber(const std::string& name, const std::string& text, long long min, long long max,
+                 const std::string& unit, long long& out, std::string& error)
+{
+    const std::string range = unit + " from " + std::to_string(min) + " to " + std::to_string(max);
+    const bool digits = !text.empty() && text.size() <= 18 &&
+                        text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string::npos &&
+                        text != "-";
+    if (!digits) {
+        error = "--" + name + ": '" + text + "' is not a number (" + range + ")";
+        return false;
+    }
+    const long long value = std::stoll(text);
+    if (value < min || value > max) {
+        error = "--" + name + ": " + text + " is out of range (" + range + ")";
+        return false;
+    }
+    out = value;
     return true;
 }
 

@@ -29,7 +29,9 @@ int usageError(const std::string& message, const std::string& usage);
 bool wantsHelp(const Args& args);
 
 // Reads "--name value" and "--name=value" options. Returns false (and sets
-// error) on an unknown option or a missing value; positional args are collected.
+// error) on an unknown option, a missing value, a value given to a flag
+// ("--verbose=no") or an option given twice that is not in `repeatable`;
+// positional args are collected.
 struct Options {
     std::vector<std::pair<std::string, std::string>> values; // in order, repeats kept
     std::vector<std::string> positional;
@@ -38,7 +40,13 @@ struct Options {
     std::vector<std::string> all(const std::string& name) const;
 };
 bool parseOptions(const Args& args, const std::vector<std::string>& known, const std::vector<std::string>& flags,
-                  Options& out, std::string& error);
+                  Options& out, std::string& error, const std::vector<std::string>& repeatable = {});
+
+// Reads a whole decimal number from min to max. On failure error says what is
+// wrong with the value of the option `name` ("--timeout: '0' is out of range:
+// milliseconds from 1 to 3600000").
+bool parseNumber(const std::string& name, const std::string& text, long long min, long long max,
+                 const std::string& unit, long long& out, std::string& error);
 
 } // namespace cli
 

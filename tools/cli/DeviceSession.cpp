@@ -21,7 +21,7 @@ const char* const kLinkOptionsUsage =
     "                         IPv4 interface) and PORT for the device to connect, wakes\n"
     "                         it, and at the end restarts it (when the command has the\n"
     "                         access code) and closes its connection\n"
-    "  --timeout MS           reply time-out (default 10000 ms)\n"
+    "  --timeout MS           reply time-out (default 10000 ms, at most 3600000)\n"
     "  --verbose              traces the traffic\n";
 
 namespace {
@@ -91,12 +91,11 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
                 usage);
     }
     if (options.has("timeout")) {
-        const std::string text = options.get("timeout");
         // 0 ms would fail every exchange with "no answer", which blames the device.
-        if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(text) == 0)
-            return usageError("--timeout takes milliseconds (1 or more)", usage);
-        PacketTimeout = std::stoi(text);
+        long long ms = 0;
+        if (!parseNumber("timeout", options.get("timeout"), 1, kMaxTimeoutMs, "milliseconds", ms, error))
+            return usageError(error, usage);
+        PacketTimeout = int(ms);
     }
     out.verbose = options.has("verbose");
     return std::nullopt;

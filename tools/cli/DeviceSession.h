@@ -30,6 +30,8 @@ namespace cli {
 
 // The usage lines of the link options, for the end of a device command's usage.
 extern const char* const kLinkOptionsUsage;
+// The longest reply time-out --timeout takes: an hour.
+constexpr long long kMaxTimeoutMs = 3600000;
 
 struct DeviceOptions {
     std::string port; // --port

@@ -107,15 +107,6 @@ std::string escape(const std::string& text, bool inId) {
     return out;
 }
 
-bool parseByte(const std::string& text, std::uint8_t& out) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value > 255)
-        return false;
-    out = static_cast<std::uint8_t>(value);
-    return true;
-}
-
 // Hex argument to bytes. Prints the failure and returns false on invalid pairs.
 bool readHex(const std::string& command, const std::string& text, TByteArray& out) {
     try {
@@ -171,7 +162,7 @@ int Encode(const cli::Args& args) {
     }
     cli::Options options;
     std::string error;
-    if (!cli::parseOptions(args, {"command", "code", "count", "number", "item"}, {}, options, error))
+    if (!cli::parseOptions(args, {"command", "code", "count", "number", "item"}, {}, options, error, {"item"}))
         return cli::usageError("packet encode: " + error, kEncodeUsage);
     if (!options.positional.empty())
         return cli::usageError("packet encode: unexpected argument '" + options.positional[0] + "'",
@@ -187,10 +178,12 @@ int Encode(const cli::Args& args) {
     std::string code;
     if (!unescape(options.get("code"), code, error))
         return cli::usageError("packet encode: --code: " + error, kEncodeUsage);
-    if (!parseByte(options.get("count", "1"), packet.PacketCount))
-        return cli::usageError("packet encode: --count must be a number from 0 to 255", kEncodeUsage);
-    if (!parseByte(options.get("number", "1"), packet.PacketNumber))
-        return cli::usageError("packet encode: --number must be a number from 0 to 255", kEncodeUsage);
+    for (const auto& [name, field] : {std::pair{"count", &packet.PacketCount}, {"number", &packet.PacketNumber}}) {
+        long long value = 1;
+        if (options.has(name) && !cli::parseNumber(name, options.get(name), 0, 255, "a number", value, error))
+            return cli::usageError("packet encode: " + error, kEncodeUsage);
+        *field = static_cast<std::uint8_t>(value);
+    }
     for (const std::string& itemText : options.all("item")) {
         const std::size_t eq = itemText.find('=');
         if (eq == std::string::npos)

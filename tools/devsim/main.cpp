@@ -18,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,25 +68,52 @@ int usage(const std::string& message) {
     return 2;
 }
 
-bool parseInt(const std::string& text, int& out, int min = 1) {
-    try {
-        std::size_t used = 0;
-        const long value = std::stol(text, &used);
-        if (used != text.size() || value < min || value > 100000000)
-            return false;
-        out = static_cast<int>(value);
-        return true;
-    } catch (...) {
+// The ranges of the numbers the options take.
+struct Range {
+    long min;
+    long max;
+    const char* unit;
+};
+constexpr Range kReplyNumber{1, 1000000, "a reply number"};
+constexpr Range kMilliseconds{0, 3600000, "milliseconds"};
+constexpr Range kPositiveMilliseconds{1, 3600000, "milliseconds"};
+constexpr Range kBytesPerSecond{1, 1000000, "bytes per second"};
+constexpr Range kTcpPort{1, 65535, "a TCP port"};
+
+// A whole decimal number in range; otherwise error says what is wrong with it.
+bool parseInt(const std::string& option, const std::string& text, const Range& range, int& out,
+              std::string& error) {
+    const std::string expected = std::string(range.unit) + " from " + std::to_string(range.min) + " to " +
+                                 std::to_string(range.max);
+    const bool digits = !text.empty() && text.size() <= 12 &&
+                        text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string::npos &&
+                        text != "-";
+    if (!digits) {
+        error = option + ": '" + text + "' is not a number (" + expected + ")";
         return false;
     }
+    const long long value = std::stoll(text);
+    if (value < range.min || value > range.max) {
+        error = option + ": " + text + " is out of range (" + expected + ")";
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
 }
 
 // "N" or "N:MS".
-bool parsePair(const std::string& text, int& n, int& ms, bool msRequired) {
+bool parsePair(const std::string& option, const std::string& text, int& n, int& ms, bool msRequired,
+               std::string& error) {
     const auto colon = text.find(':');
-    if (colon == std::string::npos)
-        return !msRequired && parseInt(text, n);
-    return parseInt(text.substr(0, colon), n) && parseInt(text.substr(colon + 1), ms, 0);
+    if (colon == std::string::npos) {
+        if (msRequired) {
+            error = option + " takes N:MS (reply number and milliseconds), not '" + text + "'";
+            return false;
+        }
+        return parseInt(option, text, kReplyNumber, n, error);
+    }
+    return parseInt(option, text.substr(0, colon), kReplyNumber, n, error) &&
+           parseInt(option, text.substr(colon + 1), kMilliseconds, ms, error);
 }
 
 std::string jsonString(const std::string& bytes) {
@@ -153,6 +181,12 @@ int main(int argc, char** argv) {
         {"N3", EmulatorFamily::N3}};
 
     std::string version, serial, imei, code, model;
+    // Faults add up ("--drop 1 --drop 3"); any other option given twice would
+    // silently lose its first value.
+    static const std::set<std::string> repeatable = {"--drop",  "--delay", "--corrupt",
+                                                     "--split", "--abort", "--silent"};
+    std::set<std::string> seen;
+    std::string error;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -175,6 +209,8 @@ int main(int argc, char** argv) {
             "--pace",  "--log",     "--connect", "--reconnect", "--reply-delay"};
         if (std::find(known.begin(), known.end(), name) == known.end())
             return usage("unknown option " + name);
+        if (!seen.insert(name).second && !repeatable.count(name))
+            return usage("option " + name + " is given more than once");
         if (!hasValue && !optionalValue) {
             if (i + 1 >= args.size())
                 return usage("option " + name + " needs a value");
@@ -211,44 +247,45 @@ int main(int argc, char** argv) {
             else
                 return usage("--firmware-answer takes ok, ready or vernrok");
         } else if (name == "--drop" || name == "--corrupt") {
-            if (!parseInt(value, n))
-                return usage(name + " takes a reply number (1 or more)");
+            if (!parseInt(name, value, kReplyNumber, n, error))
+                return usage(error);
             faults.push_back({name.substr(2), n, 0});
         } else if (name == "--delay") {
-            if (!parsePair(value, n, ms, true))
-                return usage("--delay takes N:MS");
+            if (!parsePair(name, value, n, ms, true, error))
+                return usage(error);
             faults.push_back({"delay", n, ms});
         } else if (name == "--split") {
             ms = -1;
-            if (!parsePair(value, n, ms, false))
-                return usage("--split takes N or N:MS");
+            if (!parsePair(name, value, n, ms, false, error))
+                return usage(error);
             if (ms >= 0) // a plain "--split N" keeps a gap given before
                 splitGap = ms;
             faults.push_back({"split", n, 0});
         } else if (name == "--abort" || name == "--silent") {
-            if (hasValue && !parseInt(value, n))
-                return usage(name + " takes a reply number (1 or more)");
+            if (hasValue && !parseInt(name, value, kReplyNumber, n, error))
+                return usage(error);
             faults.push_back({name.substr(2), n, 0});
         } else if (name == "--pace") {
             pace = TPtyEmulatorServer::kBytesPerSecond9600;
-            if (hasValue && !parseInt(value, pace))
-                return usage("--pace takes bytes per second");
+            if (hasValue && !parseInt(name, value, kBytesPerSecond, pace, error))
+                return usage(error);
         } else if (name == "--log") {
             logFile = value;
         } else if (name == "--connect") {
             const auto colon = value.rfind(':');
-            if (colon == std::string::npos || colon == 0 || !parseInt(value.substr(colon + 1), connectPort) ||
-                connectPort > 65535)
-                return usage("--connect takes HOST:PORT");
+            if (colon == std::string::npos || colon == 0)
+                return usage("--connect takes HOST:PORT, not '" + value + "'");
+            if (!parseInt(name, value.substr(colon + 1), kTcpPort, connectPort, error))
+                return usage(error);
             connectHost = value.substr(0, colon);
             if (connectHost.size() > 2 && connectHost.front() == '[' && connectHost.back() == ']')
                 connectHost = connectHost.substr(1, connectHost.size() - 2);
         } else if (name == "--reconnect") {
-            if (!parseInt(value, reconnect))
-                return usage("--reconnect takes milliseconds (1 or more)");
+            if (!parseInt(name, value, kPositiveMilliseconds, reconnect, error))
+                return usage(error);
         } else if (name == "--reply-delay") {
-            if (!parseInt(value, replyDelay, 0))
-                return usage("--reply-delay takes milliseconds");
+            if (!parseInt(name, value, kMilliseconds, replyDelay, error))
+                return usage(error);
         }
     }
     // Identity after the family, which resets model and version.
