@@ -3,6 +3,7 @@
 #include "ComPort.h"
 #include "N_Common.h"
 #include "N_Language.h"
+#include "PortWatcher.h"
 #include "Prompts.h"
 #include "SettingsStore.h"
 #include "TcpServer.h"
@@ -14,6 +15,7 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QWidget>
 #include <exception>
@@ -91,7 +93,7 @@ template <typename T> bool currentData(const QComboBox* combo, T& out) {
 TConnections::TConnections(TComPort* mainComPort, TDataCommunication* dataCommunication,
                            const TConnectionControls& controls, IConnectionHost* host, QObject* parent)
     : QObject(parent), m_port(mainComPort), m_comm(dataCommunication), m_ui(controls), m_host(host),
-      m_idleTimer(new QTimer(this)), m_portWatch(new QTimer(this)) {
+      m_idleTimer(new QTimer(this)), m_portWatcher(new TPortWatcher(this)) {
     m_idleTimer->setObjectName(QStringLiteral("tmrTCPTimeout"));
     m_idleTimer->setInterval(kIdleTimeoutMs);
     connect(m_idleTimer, &QTimer::timeout, this, &TConnections::tmrTCPTimeoutTimer);
@@ -109,8 +111,16 @@ TConnections::TConnections(TComPort* mainComPort, TDataCommunication* dataCommun
                 &TConnections::DeviceConnectionModesCmbChange);
     }
     // activated: the user's choice only, not the refills of the list.
-    if (m_ui.ComportPortCmb)
+    if (m_ui.ComportPortCmb) {
         connect(m_ui.ComportPortCmb, &QComboBox::activated, this, &TConnections::ComportPortCmbChange);
+        // Ports the system does not list (pseudo-terminals, some virtual ports)
+        // are typed: a path on Linux, "COMn" on Windows.
+        m_ui.ComportPortCmb->setEditable(true);
+        m_ui.ComportPortCmb->setInsertPolicy(QComboBox::NoInsert);
+        m_ui.ComportPortCmb->lineEdit()->setMaxLength(kMaxPortNameLength);
+        connect(m_ui.ComportPortCmb->lineEdit(), &QLineEdit::editingFinished, this,
+                &TConnections::ComportPortTyped);
+    }
     if (m_ui.ApplyBtn)
         connect(m_ui.ApplyBtn, &QAbstractButton::clicked, this, &TConnections::ApplyBtnClick);
     if (m_ui.CancelBtn)
@@ -121,11 +131,12 @@ TConnections::TConnections(TComPort* mainComPort, TDataCommunication* dataCommun
     const QList<TPortInfo> ports = TComPort::AvailablePorts();
     fillPortList(ports);
     m_lastPorts = presentPortNames(ports);
-    // Hot-plug: adapters come and go; the list follows within a second.
-    m_portWatch->setObjectName(QStringLiteral("PortWatchTmr"));
-    m_portWatch->setInterval(kPortWatchIntervalMs);
-    connect(m_portWatch, &QTimer::timeout, this, &TConnections::checkPortSet);
-    m_portWatch->start();
+    // The hidden selectors show the settings in use from the start, not their
+    // first entries (which Apply would otherwise put on the port).
+    CancelBtnClick();
+    // Hot-plug: the list is walked again only when the system signals that
+    // devices came or went.
+    connect(m_portWatcher, &TPortWatcher::PortsMayHaveChanged, this, &TConnections::checkPortSet);
 }
 
 TConnections::~TConnections() = default;
@@ -321,13 +332,66 @@ void TConnections::UpdateLinkCaption(const QString& name) {
         m_ui.ComportNameEdt->setText(name);
     if (m_ui.DeviceConnectionModesCmb && m_ui.DeviceConnectionModesCmb->count() > 0)
         m_ui.DeviceConnectionModesCmb->setItemText(0, lookup(QStringLiteral("Direct")) + QLatin1Char(' ') +
-                                                          name + QLatin1Char(' ') + m_port->PortName());
+                                                          name + QLatin1Char(' ') +
+                                                          PortDisplayName(m_port->PortName()));
+    // The caption follows the port in use (at start-up the remembered one), and so
+    // does the selector.
+    selectPortInUse();
+}
+
+void TConnections::Retranslate() {
+    if (QComboBox* combo = m_ui.ComportPortCmb) {
+        const QSignalBlocker block(combo);
+        for (int i = 0; i < combo->count(); ++i)
+            if (TComPort::IsDemoName(combo->itemData(i).toString()))
+                combo->setItemText(i, PortDisplayName(kDemoPortName));
+        combo->setEditText(combo->itemText(combo->currentIndex()));
+    }
+    UpdateLinkCaption(m_linkName);
+}
+
+QString TConnections::PortDisplayName(const QString& portName) {
+    return TComPort::IsDemoName(portName) ? ::Lookup(QStringLiteral("DemoDevice")) : portName;
+}
+
+QString TConnections::PortNameFromTyped(const QString& text) {
+    const QString name = text.trimmed();
+    if (name.isEmpty() || name.size() > kMaxPortNameLength)
+        return QString();
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    if (TComPort::IsDemoName(name) || name.compare(PortDisplayName(kDemoPortName), Qt::CaseInsensitive) == 0)
+        return kDemoPortName;
+#ifdef Q_OS_WIN
+    // "COM7", also written "com7" or "\\.\COM7".
+    static const QRegularExpression com(QStringLiteral(R"(^(?:\\\\\.\\)?COM([1-9][0-9]{0,2})$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(name);
+    return match.hasMatch() ? QStringLiteral("COM") + match.captured(1) : QString();
+#else
+    return name;
+#endif
+}
+
+QString TConnections::selectedPortName() const {
+    const QComboBox* combo = m_ui.ComportPortCmb;
+    if (!combo)
+        return QString();
+    const QString text = combo->currentText();
+    // A chosen entry carries its port name (the demo device's text is translated).
+    for (int index : {combo->currentIndex(), combo->findText(text, Qt::MatchExactly)})
+        if (index >= 0 && combo->itemText(index) == text) {
+            const QString name = combo->itemData(index).toString();
+            return name.isEmpty() ? text.trimmed() : name;
+        }
+    return PortNameFromTyped(text);
 }
 
 void TConnections::ApplyPortSettings() {
     const bool wasOpen = m_port->IsOpen();
-    if (m_ui.ComportPortCmb && !m_ui.ComportPortCmb->currentText().trimmed().isEmpty())
-        m_port->SetPortName(m_ui.ComportPortCmb->currentText().trimmed());
+    if (const QString name = selectedPortName(); !name.isEmpty())
+        m_port->SetPortName(name);
     int baud = 0;
     if (currentData(m_ui.ComportBaudRateCmb, baud))
         m_port->SetBaudRate(baud);
@@ -425,7 +489,7 @@ void TConnections::fillPortList(const QList<TPortInfo>& ports) {
     const QSignalBlocker block(combo);
     combo->clear();
     for (const TPortInfo& info : ports) {
-        combo->addItem(info.Name);
+        combo->addItem(info.Demo ? PortDisplayName(kDemoPortName) : info.Name, info.Name);
         QString tip = info.Description;
         if (info.HasUsbIds)
             tip += QStringLiteral(" (USB %1:%2)")
@@ -445,17 +509,21 @@ void TConnections::selectPortInUse() {
     // An entry added earlier for a port that is not present goes when another
     // port is in use.
     for (int i = combo->count() - 1; i >= 0; --i)
-        if (combo->itemData(i, kAbsentPortRole).toBool() && combo->itemText(i) != name)
+        if (combo->itemData(i, kAbsentPortRole).toBool() && combo->itemData(i).toString() != name)
             combo->removeItem(i);
-    int index = combo->findText(name);
+    int index = combo->findData(name);
+    if (index < 0)
+        index = combo->findText(name);
     if (index < 0) {
         // The port in use is not present (unplugged, or a pseudo-terminal the
         // system does not list): the selector still names it.
-        combo->addItem(name);
+        combo->addItem(PortDisplayName(name), name);
         index = combo->count() - 1;
         combo->setItemData(index, true, kAbsentPortRole);
     }
     combo->setCurrentIndex(index);
+    if (combo->isEditable())
+        combo->setEditText(combo->itemText(index));
 }
 
 void TConnections::checkPortSet() {
@@ -635,6 +703,35 @@ void TConnections::DeviceConnectionModesCmbChange() {
 
 void TConnections::ComportPortCmbChange() {
     ApplyBtnClick();
+}
+
+void TConnections::ComportPortTyped() {
+    QComboBox* combo = m_ui.ComportPortCmb;
+    if (!combo)
+        return;
+    const QString name = selectedPortName();
+    if (name == m_port->PortName()) {
+        selectPortInUse(); // the text as the port's entry shows it
+        return;
+    }
+    if (name.isEmpty()) {
+        selectPortInUse();
+        message(lookup(QStringLiteral("InvalidPortName")));
+        return;
+    }
+    // Applied like a choice from the list: the selector then names the port,
+    // also when the system does not list it.
+    {
+        const QSignalBlocker block(combo);
+        int index = combo->findData(name);
+        if (index < 0) {
+            combo->addItem(PortDisplayName(name), name);
+            index = combo->count() - 1;
+            combo->setItemData(index, true, kAbsentPortRole);
+        }
+        combo->setCurrentIndex(index);
+    }
+    ComportPortCmbChange();
 }
 
 void TConnections::FormClose() {

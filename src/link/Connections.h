@@ -36,6 +36,7 @@ class QLineEdit;
 class QSpinBox;
 class QWidget;
 class TComPort;
+class TPortWatcher;
 class TTcpServer;
 class TDataCommunication;
 struct TPortInfo;
@@ -110,7 +111,7 @@ class TConnections : public QObject {
 public:
     enum LinkModeIndex { Direct = 0, Gprs = 1 };
     static constexpr int kIdleTimeoutMs = 360000;
-    static constexpr int kPortWatchIntervalMs = 1000;
+    static constexpr int kMaxPortNameLength = 255;
     static inline const QString kPortSettingName = QStringLiteral("MainComport");
     static inline const QString kRemoteSettingName = QStringLiteral("RemoteLink");
 
@@ -142,8 +143,20 @@ public:
     void UpdateLinkCaption(const QString& name);
     void ApplyPortSettings();
     // Fills ComportPortCmb with the ports present (and the demo device) and sets its
-    // text to the port in use.
+    // text to the port in use. Walks the system's port list: called when the
+    // system signals a change of devices, never on a timer.
     void RefreshPortList();
+    // The texts this unit builds from lookups (the link caption, the demo
+    // device's entry) in the language now chosen.
+    void Retranslate();
+    // What the port selector shows for a port name: the demo device by its
+    // translated name, every other port by its name.
+    static QString PortDisplayName(const QString& portName);
+    // The port a text typed into the selector names: the demo device under its
+    // translated or its own name, "COMn" in upper case on Windows, any other
+    // text (a path or a device name) trimmed. Empty when the text cannot name a
+    // port (empty, control characters, too long; on Windows anything but COMn).
+    static QString PortNameFromTyped(const QString& text);
     void HandleAbort();
     void PostMessageText(const QString& text);
     void SetIdleTimer(bool on);
@@ -168,6 +181,9 @@ public:
     void ConnectDisconnectBtnClick();
     void DeviceConnectionModesCmbChange();
     void ComportPortCmbChange();
+    // The user typed a port name into the selector and confirmed it (Enter, or
+    // leaving the field): applied as a choice when it names another port.
+    void ComportPortTyped();
     void ApplyBtnClick() { ApplyPortSettings(); }
     // Sets the six selectors and ComportNameEdt from the settings in use.
     void CancelBtnClick();
@@ -177,8 +193,8 @@ public:
     void CloseLink() { FormClose(); }
 
     QTimer* tmrTCPTimeout() const { return m_idleTimer; }
-    // The periodic check of the set of ports (hot-plug); exposed for tests.
-    QTimer* PortWatchTimer() const { return m_portWatch; }
+    // Tells when ports come and go (hot-plug); exposed for tests.
+    TPortWatcher* PortWatcher() const { return m_portWatcher; }
 
 protected:
     bool event(QEvent* event) override;
@@ -195,6 +211,8 @@ private:
     void setRemoteCaption(bool connected);
     void checkPortSet();
     void selectPortInUse();
+    // The port the selector names now: the chosen entry's port, or the typed text.
+    QString selectedPortName() const;
     // Fills ComportPortCmb from an enumeration already made.
     void fillPortList(const QList<TPortInfo>& ports);
     // The names of the real ports (not the demo device) in an enumeration.
@@ -210,6 +228,6 @@ private:
     bool m_modeLocked = false;
     QString m_linkName;
     QTimer* m_idleTimer;
-    QTimer* m_portWatch;
+    TPortWatcher* m_portWatcher;
     QSet<QString> m_lastPorts;
 };

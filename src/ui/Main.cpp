@@ -541,7 +541,7 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
     // which offers to connect; while the link is up it must offer to disconnect.
     ConnectDisconnectBtn->setText(
         Lookup(Connected() ? QStringLiteral("Disconnect") : QStringLiteral("Connect")));
-    m_connections->UpdateLinkCaption(m_connections->LinkName());
+    m_connections->Retranslate();
     m_connections->UpdateRemoteStatus();
     m_catalogue->Retranslate();
 }

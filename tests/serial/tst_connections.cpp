@@ -2,6 +2,7 @@
 #include "EmulatorTransport.h"
 #include "N_Common.h"
 #include "N_Language.h"
+#include "PortWatcher.h"
 #include "ScriptedPrompts.h"
 #include "SerialTestSupport.h"
 #include "SettingsStore.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <memory>
@@ -91,7 +94,6 @@ public:
         links->UpdateLinkCaption(QString());
         links->SetLinkMode(TConnections::Direct);
         links->LockLinkMode(true);
-        links->CancelBtnClick();
     }
 
     // Start-up, then the user chooses the port.
@@ -191,6 +193,11 @@ private slots:
     void deferredMessages_areShownLaterInPostingOrder();
     void refreshPortList_keepsConfiguredPortNamed();
     void hotPlug_refreshesListAndKeepsConfiguredPortNamed();
+    void portWatcher_signalsOnceAfterABurstOfFolderChanges();
+    void typedPortName_data();
+    void typedPortName();
+    void rememberedAbsentPort_staysNamedAndOpensByItsName();
+    void demoDevice_isShownTranslatedAndRememberedByItsName();
     void applyTakesAllSixSelectors_cancelShowsSettingsInUse();
     void formClose_whileConnectedClosesPort();
     void remoteMode_connectFailureNamesReason();
@@ -231,9 +238,21 @@ void TestConnections::startup_loadsRememberedPortIntoPortAndSelector() {
     QCOMPARE(w.MainComPort->PortName(), QStringLiteral("COM7"));
     QCOMPARE(w.ComportPortCmb->currentText(), QStringLiteral("COM7"));
     QCOMPARE(w.ComportPortCmb->findText(QStringLiteral("COM40")), -1); // the default before loading is gone
+    // The hidden selectors show the port's settings from the start (not their
+    // first entries), before the settings page is ever shown.
     QCOMPARE(w.ComportBaudRateCmb->currentText(), QStringLiteral("9600"));
     QCOMPARE(w.ComportDataBitsCmb->currentText(), QStringLiteral("8"));
+    QCOMPARE(w.ComportParityCmb->currentText(), QStringLiteral("None"));
+    QCOMPARE(w.ComportStopBitsCmb->currentText(), QStringLiteral("1"));
+    QCOMPARE(w.ComportFlowControlCmb->currentText(), QStringLiteral("None"));
     QCOMPARE(w.ConnectedLab->text(), QString()); // nothing shown before the first connect
+    // So applying the page without touching it keeps them.
+    w.links->ApplyBtnClick();
+    QCOMPARE(w.MainComPort->BaudRate(), 9600);
+    QCOMPARE(w.MainComPort->DataBits(), QSerialPort::Data8);
+    QCOMPARE(w.MainComPort->Parity(), QSerialPort::NoParity);
+    QCOMPARE(w.MainComPort->StopBits(), QSerialPort::OneStop);
+    QCOMPARE(w.MainComPort->PortName(), QStringLiteral("COM7"));
 }
 
 void TestConnections::startup_withoutRememberedPortKeepsDefault() {
@@ -514,8 +533,9 @@ void TestConnections::refreshPortList_keepsConfiguredPortNamed() {
     w.links->RefreshPortList();
     QCOMPARE(w.ComportPortCmb->currentText(), QStringLiteral("COM99"));
     QVERIFY(w.ComportPortCmb->findText(kDemoPortName) >= 0);
-    QVERIFY(w.links->PortWatchTimer()->isActive());
-    QCOMPARE(w.links->PortWatchTimer()->interval(), 1000);
+    // Nothing runs on a timer while the link is idle: the list is walked on notice only.
+    for (const QTimer* timer : w.links->findChildren<QTimer*>())
+        QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
 }
 
 void TestConnections::hotPlug_refreshesListAndKeepsConfiguredPortNamed() {
@@ -535,7 +555,9 @@ void TestConnections::hotPlug_refreshesListAndKeepsConfiguredPortNamed() {
     StandInWindow w;
     w.start();
     QCOMPARE(walks, 1); // the list and the set the check compares against come from one walk
-    w.links->PortWatchTimer()->setInterval(10);
+    // Without a notice from the system the list is never walked again.
+    QTest::qWait(3 * TPortWatcher::kSettleMs);
+    QCOMPARE(walks, 1);
     const auto items = [&] {
         QStringList out;
         for (int i = 0; i < w.ComportPortCmb->count(); ++i)
@@ -545,16 +567,136 @@ void TestConnections::hotPlug_refreshesListAndKeepsConfiguredPortNamed() {
     QCOMPARE(items(), (QStringList{"COM1", "COM3", kDemoPortName}));
 
     // An adapter is plugged in: it appears, the selection stays.
+    // The system's notices come in a burst: one walk once it has settled.
     present = {port("COM1"), port("COM3"), port("COM10")};
+    for (int i = 0; i < 5; ++i)
+        w.links->PortWatcher()->Notify();
     QTRY_COMPARE(items(), (QStringList{"COM1", "COM3", "COM10", kDemoPortName}));
+    QCOMPARE(walks, 2);
     QCOMPARE(w.ComportPortCmb->currentText(), QStringLiteral("COM3"));
 
     // The adapter in use is removed: the selector still names it.
     present = {port("COM1"), port("COM10")};
+    w.links->PortWatcher()->Notify();
     QTRY_COMPARE(items(), (QStringList{"COM1", "COM10", kDemoPortName, "COM3"}));
     QCOMPARE(w.ComportPortCmb->currentText(), QStringLiteral("COM3"));
     QCOMPARE(w.MainComPort->PortName(), QStringLiteral("COM3"));
     QVERIFY(m_prompts->shown.isEmpty());
+}
+
+void TestConnections::portWatcher_signalsOnceAfterABurstOfFolderChanges() {
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    TPortWatcher watcher(QStringList{dev.path()}, nullptr);
+    QCOMPARE(watcher.WatchedFolders(), QStringList{dev.path()});
+    QSignalSpy changed(&watcher, &TPortWatcher::PortsMayHaveChanged);
+    // An adapter arrives: its node and a link to it.
+    QFile node(dev.filePath(QStringLiteral("ttyUSB0")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QVERIFY(QFile::link(node.fileName(), dev.filePath(QStringLiteral("serial-link"))));
+    QTRY_COMPARE(changed.count(), 1);
+    QTest::qWait(2 * TPortWatcher::kSettleMs);
+    QCOMPARE(changed.count(), 1);
+    // It goes.
+    QVERIFY(QFile::remove(node.fileName()));
+    QTRY_COMPARE(changed.count(), 2);
+    // The system's own watch is of the device folder.
+#ifndef Q_OS_WIN
+    TPortWatcher system;
+    if (QFileInfo(QStringLiteral("/dev")).isReadable())
+        QCOMPARE(system.WatchedFolders(), QStringList{QStringLiteral("/dev")});
+#endif
+}
+
+void TestConnections::typedPortName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("port"); // empty: refused
+#ifdef Q_OS_WIN
+    QTest::newRow("COM port") << "COM12" << "COM12";
+    QTest::newRow("lower case") << " com5 " << "COM5";
+    QTest::newRow("device path") << "\\\\.\\COM21" << "COM21";
+    QTest::newRow("not a COM port") << "/dev/ttyUSB0" << "";
+#else
+    QTest::newRow("pseudo-terminal") << "/dev/pts/7" << "/dev/pts/7";
+    QTest::newRow("blanks around") << "  /dev/ttyUSB3 " << "/dev/ttyUSB3";
+    QTest::newRow("device name") << "ttyACM1" << "ttyACM1";
+#endif
+    QTest::newRow("demo device by name") << "demo DEVICE" << kDemoPortName;
+    QTest::newRow("empty") << "   " << "";
+    QTest::newRow("control character") << "tty\x01" << "";
+}
+
+void TestConnections::typedPortName() {
+    QFETCH(QString, typed);
+    QFETCH(QString, port);
+    typed.replace(QStringLiteral("\\x01"), QString(QChar(1)));
+    StandInWindow w;
+    w.start();
+    QVERIFY(w.ComportPortCmb->isEditable());
+    const QString before = w.MainComPort->PortName();
+    // Typed into the selector's field and confirmed with Enter.
+    w.ComportPortCmb->setEditText(typed);
+    emit w.ComportPortCmb->lineEdit()->editingFinished();
+    if (port.isEmpty()) {
+        QCOMPARE(w.MainComPort->PortName(), before);
+        QCOMPARE(m_prompts->texts(), QStringList{msg("InvalidPortName")});
+        QCOMPARE(w.ComportPortCmb->currentText(), before); // the field names the port in use again
+        QVERIFY(!SettingsStore::keyExists(kPortKey));
+        return;
+    }
+    QVERIFY(m_prompts->shown.isEmpty());
+    QCOMPARE(w.MainComPort->PortName(), port);
+    QCOMPARE(SettingsStore::readString(kPortKey, QStringLiteral("Port")).value_or(QString()), port);
+    QCOMPARE(w.ComportPortCmb->currentText(), TConnections::PortDisplayName(port));
+    // Confirmed again (leaving the field): nothing more happens.
+    emit w.ComportPortCmb->lineEdit()->editingFinished();
+    QVERIFY(m_prompts->shown.isEmpty());
+}
+
+void TestConnections::rememberedAbsentPort_staysNamedAndOpensByItsName() {
+    PtyDevice dev;
+    REQUIRE_PTY(dev);
+    // A pseudo-terminal: the system never lists it.
+    TComPort::SetPortEnumerator([] { return QList<TPortInfo>{}; });
+    QVERIFY(SettingsStore::writeString(kPortKey, QStringLiteral("Port"), dev.path(), true));
+    StandInWindow w;
+    w.start();
+    QCOMPARE(w.ComportPortCmb->currentText(), dev.path());
+    w.links->PortWatcher()->Notify();
+    QTest::qWait(2 * TPortWatcher::kSettleMs);
+    w.links->RefreshPortList();
+    QCOMPARE(w.ComportPortCmb->currentText(), dev.path());
+    QCOMPARE(w.ComportPortCmb->findText(dev.path()), w.ComportPortCmb->currentIndex());
+    QVERIFY(w.links->OpenSerialLink());
+    QCOMPARE(w.statusQueries, 1);
+    QCOMPARE(w.delivered.size(), std::size_t(1)); // the device answered the status query
+    QCOMPARE(w.MainComPort->PortName(), dev.path());
+}
+
+void TestConnections::demoDevice_isShownTranslatedAndRememberedByItsName() {
+    StandInWindow w;
+    w.start();
+    const auto demoIndex = [&] { return w.ComportPortCmb->findData(kDemoPortName); };
+    QVERIFY(demoIndex() >= 0);
+    QCOMPARE(w.ComportPortCmb->itemText(demoIndex()), msg("DemoDevice"));
+    // The entry shows the translation; the port and the store keep the name.
+    TNLanguage* language = Translator();
+    QVERIFY(language);
+    struct RestoreLanguage {
+        QString name;
+        ~RestoreLanguage() { ChangeLanguage(name, nullptr); }
+    } restore{language->CurrentLanguage()};
+    QVERIFY(ChangeLanguage(QStringLiteral("Deutsch"), nullptr));
+    w.links->Retranslate();
+    const QString german = msg("DemoDevice");
+    QVERIFY(german != kDemoPortName);
+    QCOMPARE(w.ComportPortCmb->itemText(demoIndex()), german);
+    w.choosePort(german);
+    QCOMPARE(w.MainComPort->PortName(), kDemoPortName);
+    QCOMPARE(SettingsStore::readString(kPortKey, QStringLiteral("Port")).value_or(QString()), kDemoPortName);
+    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), msg("Direct") + QStringLiteral("  ") + german);
+    QVERIFY(w.links->OpenSerialLink());
 }
 
 void TestConnections::applyTakesAllSixSelectors_cancelShowsSettingsInUse() {
