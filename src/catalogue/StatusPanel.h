@@ -17,6 +17,9 @@ public:
         setFrameShape(QFrame::StyledPanel);
         setFrameShadow(QFrame::Sunken);
         setFixedWidth(width);
+        // The texts come from the device: markup in them is shown as it stands,
+        // never rendered (a model text must not load images or show links).
+        m_label->setTextFormat(Qt::PlainText);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 0, 4, 0);
         layout->addWidget(m_label);

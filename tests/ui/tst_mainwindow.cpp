@@ -489,6 +489,22 @@ private slots:
         QCOMPARE(m_prompts->texts(QStringLiteral("message")).last(), Lookup(QStringLiteral("AbortReceived")));
     }
 
+    void statusPanels_showDeviceTextsAsPlainText() {
+        TMainFormFrm window;
+        const QString text = QStringLiteral("<b>Dev: N20D</b><img src=\"x.png\"><a href=\"x\">x</a>");
+        for (TStatusPanel* panel :
+             {window.StatusDevPanel, window.StatusImeiPanel, window.StatusSNPanel, window.StatusVerPanel}) {
+            panel->setText(text);
+            QCOMPARE(panel->text(), text);
+            // Shown as it stands: the label needs the width of every character
+            // of the markup, which rendered text would not.
+            const QLabel* label = panel->findChild<QLabel*>();
+            QVERIFY(label);
+            QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text),
+                     qPrintable(panel->objectName()));
+        }
+    }
+
     void closingDuringExchange_isRefusedUntilItEnds() {
         DemoLink link;
         TMainFormFrm window;
