@@ -616,11 +616,26 @@ void TMainFormFrm::ShowPendingMessages() {
 
 void TMainFormFrm::closeEvent(QCloseEvent* event) {
     // Closing while a command talks to the device would pull the link away
-    // from under it: the window stays until the command has ended.
-    if (m_dataComm && m_dataComm->IsBusy()) {
+    // from under it (a firmware transfer cut short leaves a device without
+    // firmware): the request is kept, and the window closes once the command
+    // has ended and its outcome message has been read.
+    if (WorkflowRunning()) {
         event->ignore();
+        if (!m_closeRequested) {
+            m_closeRequested = true;
+            m_pendingClose = new QTimer(this);
+            m_pendingClose->setInterval(100); // as often as the wait window checks the link
+            connect(m_pendingClose, &QTimer::timeout, this, [this] {
+                if (!WorkflowRunning()) {
+                    m_pendingClose->stop();
+                    close();
+                }
+            });
+            m_pendingClose->start();
+        }
         return;
     }
     m_connections->FormClose();
     event->accept();
 }
+

@@ -78,6 +78,8 @@ public:
     bool FirmwareTransferBusy() const { return m_firmwareBusy; }
     // True while a command runs: wait window, firmware transfer or a modal dialog.
     bool WorkflowRunning() const;
+    // A close asked for while a command ran; the window closes when it ends.
+    bool CloseRequested() const { return m_closeRequested; }
     bool Connected() const;
 
     // Window services of the data communication.
@@ -179,4 +181,6 @@ private:
     bool m_openLastBeforeTransfer = false;
     std::deque<QString> m_pendingMessages;
     QTimer* m_messageRetry = nullptr;
+    bool m_closeRequested = false;
+    QTimer* m_pendingClose = nullptr;
 };

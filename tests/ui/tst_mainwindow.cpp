@@ -505,7 +505,7 @@ private slots:
         }
     }
 
-    void closingDuringExchange_isRefusedUntilItEnds() {
+    void closingDuringExchange_closesWhenItEnds() {
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
@@ -514,11 +514,14 @@ private slots:
         link.device.injectFault(EmulatorFault::Delay, 1, 100);
         bool closedDuringExchange = true;
         QTimer::singleShot(20, &window, [&] { closedDuringExchange = window.close(); });
-        QVERIFY(window.DataComm()->QueryStatus());
+        QVERIFY(window.DataComm()->QueryStatus()); // the exchange is not cut short
         QVERIFY(!closedDuringExchange);
-        QVERIFY(window.MainComPort()->IsOpen());
-        QVERIFY(window.close());
+        QVERIFY(window.CloseRequested());
+        QVERIFY(window.isVisible());
+        // Nobody asks again: the request kept closes the window, the link first.
+        QTRY_VERIFY(!window.isVisible());
         QVERIFY(!window.MainComPort()->IsOpen());
+        QVERIFY(!window.Connected());
     }
 
     // ---- firmware page ----------------------------------------------------------
