@@ -3,12 +3,16 @@
 # make asan  - the same tests under AddressSanitizer + UndefinedBehaviorSanitizer
 # make bench - build and run the benchmarks
 # make fuzz  - build the libFuzzer targets with clang (run them from build-fuzz/bin)
+# make package - build, then a Debian package (build/nconfig_VERSION_ARCH.deb)
+# make install - build, then install (PREFIX=/usr/local unless given)
 
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test asan bench fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: deps configure build run test asan bench fuzz package install clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -36,6 +40,13 @@ fuzz:
 	@bash tools/install-deps.sh fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCONFIG_WERROR=ON -DNCONFIG_BUILD_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
+
+package: build
+	@bash tools/install-deps.sh package
+	cd $(BUILD) && cpack -G DEB
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nconfig"));
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
+    // Ties the window to its menu entry and icon (org.nconfig.Nconfig.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.nconfig.Nconfig"));
 
     TMainFormFrm mainForm;
     CreateStartupAbout();

@@ -3,6 +3,9 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev libbenchmark-dev
       xvfb xauth fonts-dejavu-core)
+# "package" adds what builds the Debian package (dpkg-shlibdeps) and checks its
+# desktop entry and software-centre description.
+[ "${1:-}" = "package" ] && pkgs+=(dpkg-dev file desktop-file-utils appstream)
 # "fuzz" adds clang and its libFuzzer runtime.
 [ "${1:-}" = "fuzz" ] && pkgs+=(clang libclang-rt-dev)
 missing=()

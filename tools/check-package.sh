@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder, unpacks it into a scratch root
+# and checks it as an installer would: the file list, the dependencies, the
+# desktop entry and software-centre description, and that the installed tools
+# run and find their language file in /usr/share/nconfig.
+#
+#   tools/check-package.sh [BUILD]      (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+bash tools/install-deps.sh package
+rm -f "$build"/nconfig_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/nconfig_*.deb)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root"
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+expected="usr/bin/nconfig
+usr/bin/nconfig-cli
+usr/bin/nconfig-devsim
+usr/share/applications/org.nconfig.Nconfig.desktop
+usr/share/icons/hicolor/scalable/apps/org.nconfig.Nconfig.svg
+usr/share/metainfo/org.nconfig.Nconfig.metainfo.xml
+usr/share/nconfig/NLanguage.lng"
+actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+[ "$actual" = "$expected" ] || fail "unexpected file list:
+$actual"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for dep in libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins; do
+  [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
+done
+
+desktop-file-validate "$root/usr/share/applications/org.nconfig.Nconfig.desktop"
+appstreamcli validate --no-net --explain "$root/usr/share/metainfo/org.nconfig.Nconfig.metainfo.xml" >/dev/null \
+  || fail "the AppStream description does not validate"
+
+# The installed command-line tool reads texts from the installed language file.
+"$root/usr/bin/nconfig-cli" lang check "$root/usr/share/nconfig/NLanguage.lng" >/dev/null
+out=$("$root/usr/bin/nconfig-cli" status --port demo 2>&1) || fail "installed nconfig-cli status failed: $out"
+[[ "$out" != *"Language file not found"* ]] || fail "the installed tools do not find their language file"
+[[ "$out" == *"Dev: N20D"* ]] || fail "installed nconfig-cli status: $out"
+
+# The installed tool starts and keeps running until it is stopped.
+set +e
+QT_QPA_PLATFORM=offscreen NCONFIG_SETTINGS_DIR="$root/settings" timeout 5 "$root/usr/bin/nconfig"
+status=$?
+set -e
+[ "$status" -eq 124 ] || fail "the installed nconfig ended by itself (status $status)"
+
+echo "check-package: $(basename "$deb") ($(stat -c %s "$deb") bytes) installs $(echo "$expected" | wc -l) files; Depends: $depends"
