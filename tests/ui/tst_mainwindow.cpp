@@ -505,6 +505,26 @@ private slots:
         }
     }
 
+    // An idle window costs next to nothing: no timer runs while nothing happens,
+    // connected or not (ports come and go by the system's notices).
+    void idleWindow_runsNoTimer_connectedOrNot() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.show();
+        const auto running = [&] {
+            QStringList names;
+            for (const QTimer* timer : window.findChildren<QTimer*>())
+                if (timer->isActive())
+                    names << (timer->objectName().isEmpty() ? QStringLiteral("<unnamed>") : timer->objectName());
+            return names;
+        };
+        QTRY_COMPARE(running(), QStringList());
+        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(window.Connected());
+        QTRY_COMPARE(running(), QStringList());
+    }
+
     void closingDuringExchange_closesWhenItEnds() {
         DemoLink link;
         TMainFormFrm window;
