@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QTimer>
 
 #ifdef Q_OS_WIN
@@ -33,6 +34,23 @@ private:
 };
 #else
 class TPortWatcher::TNativeFilter {};
+
+namespace {
+
+// One watch of the device folder for the whole process, shared by every
+// watcher: the system allows each user only a few watch instances.
+QFileSystemWatcher* deviceFolderWatch() {
+    static QPointer<QFileSystemWatcher> watch;
+    if (!watch) {
+        watch = new QFileSystemWatcher(QCoreApplication::instance());
+        // A folder that cannot be watched (no permission, a sandbox without
+        // /dev) leaves the list as it is until the next notice.
+        watch->addPath(QStringLiteral("/dev"));
+    }
+    return watch;
+}
+
+} // namespace
 #endif
 
 TPortWatcher::TPortWatcher(QObject* parent) : TPortWatcher(QStringList(), parent) {
@@ -40,7 +58,8 @@ TPortWatcher::TPortWatcher(QObject* parent) : TPortWatcher(QStringList(), parent
     m_native = new TNativeFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(m_native);
 #else
-    watchFolders({QStringLiteral("/dev")});
+    m_folders = deviceFolderWatch();
+    connect(m_folders, &QFileSystemWatcher::directoryChanged, this, &TPortWatcher::Notify);
 #endif
 }
 
@@ -66,8 +85,6 @@ TPortWatcher::~TPortWatcher() {
 
 void TPortWatcher::watchFolders(const QStringList& folders) {
     m_folders = new QFileSystemWatcher(this);
-    // A folder that cannot be watched (no permission, a sandbox without /dev)
-    // leaves the list as it is until the next notice.
     m_folders->addPaths(folders);
     connect(m_folders, &QFileSystemWatcher::directoryChanged, this, &TPortWatcher::Notify);
 }

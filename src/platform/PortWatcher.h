@@ -41,7 +41,7 @@ signals:
 private:
     void watchFolders(const QStringList& folders);
 
-    QFileSystemWatcher* m_folders = nullptr;
+    QFileSystemWatcher* m_folders = nullptr; // the process's shared watch of /dev, or a test's own
     QTimer* m_settle;
     class TNativeFilter;
     TNativeFilter* m_native = nullptr;
