@@ -4,8 +4,10 @@
 #include "Connections.h"
 #include "Main.h"
 #include "Prompts.h"
+#include "SectionTree.h"
 
 #include <QLineEdit>
+#include <QTreeWidget>
 
 QString TWindowWorkflowHost::Lookup(const QString& key) {
     return m_window.Lookup(key);
@@ -40,9 +42,17 @@ bool TWindowWorkflowHost::ConfirmRestore(const QString& caption, const QString& 
 }
 
 void TWindowWorkflowHost::FocusField(QWidget* page, QWidget* field, bool selectAll) {
-    // The field can take the focus only on the page shown.
-    if (page)
+    // The field can take the focus only on the page shown; the section tree
+    // marks that page when it offers it.
+    if (page) {
+        QTreeWidget* tree = m_window.MainTreeView;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (PageForSectionKey(SectionKey(tree->topLevelItem(i))) == page->objectName()) {
+                tree->setCurrentItem(tree->topLevelItem(i));
+                break;
+            }
         m_window.ShowPage(page);
+    }
     if (!field)
         return;
     field->setFocus(Qt::OtherFocusReason);

@@ -26,7 +26,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -313,8 +315,13 @@ private slots:
         QVERIFY(ClickAndWait(window.ReadBtn));
         window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("apn.example"));
         m_prompts->confirmAnswers = {true, true}; // the panel type question, while no list has come
+        window.show();
+        window.DebugPanel->show(); // the diagnostic log gets the write's timing
         QVERIFY(KeyAndWait(window.MainTreeView, Qt::Key_F6));
         QCOMPARE(link.device.value("030"), std::optional<std::string>("apn.example"));
+        const QStringList debug = window.DebugMemo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(debug.filter(QRegularExpression(QStringLiteral("^1 packet write time: \\d+$"))).size(), 1);
+        QCOMPARE(debug.filter(QRegularExpression(QStringLiteral("^Total settings write time: \\d+$"))).size(), 1);
         QCOMPARE(m_prompts->texts(QStringLiteral("message")), QStringList());
         QCOMPARE(m_prompts->texts(QStringLiteral("exec")), QStringList()); // no question on the first attempt
         QVERIFY(window.WriteBtn->isEnabled());
@@ -359,6 +366,7 @@ private slots:
         QVERIFY(ClickAndWait(window.WriteBtn));
         QCOMPARE(m_prompts->texts(kind), QStringList{Text(key.toLatin1().constData())});
         QCOMPARE(window.MainPageControl->currentWidget()->objectName(), page);
+        QCOMPARE(PageForSectionKey(SectionKey(window.MainTreeView->currentItem())), page); // marked in the tree
         QCOMPARE(window.focusWidget(), static_cast<QWidget*>(edit));
         QCOMPARE(edit->text(), value);
         if (field == QLatin1String("AccessCodeEdt"))
@@ -457,6 +465,43 @@ private slots:
         QVERIFY(!window.ReadBtn->isEnabled() && !window.WriteBtn->isEnabled());
         QVERIFY(window.ButtonsPnl->isEnabled());
         QTRY_VERIFY(m_prompts->texts(QStringLiteral("message")).contains(Text("PortLost")));
+    }
+
+    // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves pictures of a read as
+    // the user sees it (the code question, the wait window, the pages read, a
+    // refused field) for a look by eye.
+    void readWriteScreenshots_whenRequested() {
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("NCONFIG_SCREENSHOT_DIR not set");
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        m_prompts->dialogScripts.push_back([&](QDialog& dialog) {
+            dialog.show();
+            QTest::qWait(100);
+            dialog.grab().save(folder + QStringLiteral("/read-question.png"));
+            return Answer(QStringLiteral("1234"))(dialog);
+        });
+        link.device.injectFault(EmulatorFault::Delay, 3, 400);
+        QTimer::singleShot(250, &window, [&] {
+            window.grab().save(folder + QStringLiteral("/read-waiting.png"));
+            if (WaitWindow())
+                WaitWindow()->grab().save(folder + QStringLiteral("/read-wait-window.png"));
+        });
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        QTest::qWait(50);
+        window.grab().save(folder + QStringLiteral("/read-main.png"));
+        window.MainTreeView->setCurrentItem(window.MainTreeView->topLevelItem(1));
+        QTest::qWait(50);
+        window.grab().save(folder + QStringLiteral("/read-reporting.png"));
+        window.MainTbs->AccessCodeEdt()->setText(QStringLiteral("12"));
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QTest::qWait(50);
+        window.grab().save(folder + QStringLiteral("/write-refused.png"));
     }
 
 private:
