@@ -425,6 +425,15 @@ private slots:
         link.device.setSilent(true);
         window.Button1->click();
         QCOMPARE(m_prompts->texts(QStringLiteral("message")), QStringList{QStringLiteral("Can not get status")});
+
+        // The third opens the port behind the window's back: its state stays.
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(!window.MainComPort()->IsOpen());
+        window.Button2->click();
+        QVERIFY(window.MainComPort()->IsOpen());
+        QVERIFY(!window.Connected());
+        QVERIFY(!window.ReadBtn->isEnabled());
+        QCOMPARE(window.DataComm()->LinkMode, TLinkMode::Serial);
     }
 
     // ---- over the serial port ------------------------------------------------------
