@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -307,6 +308,7 @@ private slots:
 
     void write_sendsTheEditedPages() {
         DemoLink link;
+        link.device.setGroup(5, {}); // no special event codes: that group is not sent
         TMainFormFrm window;
         link.Attach(window);
         window.MainTbs->SaveAccessCodeChk()->click();
@@ -319,6 +321,14 @@ private slots:
         window.DebugPanel->show(); // the diagnostic log gets the write's timing
         QVERIFY(KeyAndWait(window.MainTreeView, Qt::Key_F6));
         QCOMPARE(link.device.value("030"), std::optional<std::string>("apn.example"));
+        std::vector<int> numbers;
+        for (const EmulatorRequest& request : link.device.requests())
+            if (request.parsed && request.packet.Command == "F4") {
+                QCOMPARE(int(request.packet.PacketCount), 6);
+                numbers.push_back(request.packet.PacketNumber);
+            }
+        QVERIFY(!numbers.empty() && numbers.front() == 1);
+        QVERIFY(std::find(numbers.begin(), numbers.end(), 6) == numbers.end());
         const QStringList debug = window.DebugMemo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(debug.filter(QRegularExpression(QStringLiteral("^1 packet write time: \\d+$"))).size(), 1);
         QCOMPARE(debug.filter(QRegularExpression(QStringLiteral("^Total settings write time: \\d+$"))).size(), 1);
