@@ -680,8 +680,8 @@ private slots:
         const QByteArray before = rig.snapshot();
         // An unplugged port is noticed by the port itself, well within a second.
         PacketTimeout = fault == QLatin1String("unplug") ? 3000 : kShortTimeout;
+        int seen = 0;
         if (fault == QLatin1String("unplug")) {
-            int seen = 0;
             rig.pty->OnRequest = [&](const EmulatorRequest&) {
                 if (++seen == reply)
                     QTimer::singleShot(0, rig.pty.get(), [&] { rig.pty->Unplug(); });
