@@ -11,6 +11,8 @@
 #include "FirmwareFile.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
+#include "NamesPanel.h"
+#include "NextGrid.h"
 #include "Main.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -24,6 +26,7 @@
 #include "ScriptedPrompts.h"
 #include "SectionTree.h"
 #include "SettingsStore.h"
+#include "SpinEdit.h"
 #include "StatusPanel.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
@@ -249,6 +252,29 @@ private slots:
         window.ApplyAccessLevel();
         QCOMPARE(window.Login().FullAccess(), full);
         QCOMPARE(NodeOf(window.MainTreeView, QStringLiteral("GPRS&GSMreportingTvi")) != nullptr, full);
+    }
+
+    // The access level of a login: the tree first, then the pages' controls.
+    void accessLevel_rebuildsTheTreeAndAppliesItselfToThePages() {
+        TMainFormFrm window;
+        // Prepared for no model while the window was created.
+        QCOMPARE(window.TextSMSreportingTbs->NamesPanel()->UsersNamesGrd()->rowCount(), 16);
+        QCOMPARE(window.MainTbs->In1Cmb()->count(), 2);
+        window.StatusDevPanel->setText(QStringLiteral("Dev: N20D"));
+        // Shown as part of its page, whichever page is current.
+        const QList<QPair<QWidget*, QWidget*>> installers{
+            {window.MainTbs->AccessCodeEdt(), window.MainTbs},
+            {window.MainTbs->AccessCode2Edt(), window.MainTbs},
+            {window.MainTbs->GPRSPingTimeSpn(), window.MainTbs},
+            {window.ComportTbs->CMSPhonesGrd(), window.ComportTbs}};
+        window.Login().SetAccessLevel(false);
+        QCOMPARE(TreeKeys(window.MainTreeView), QStringList({"MainTvi", "SettingsTvi", "FirmwareTvi"}));
+        for (const auto& [control, page] : installers)
+            QVERIFY2(!control->isVisibleTo(page), qPrintable(control->objectName()));
+        window.Login().SetAccessLevel(true);
+        QCOMPARE(TreeKeys(window.MainTreeView).size(), 5);
+        for (const auto& [control, page] : installers)
+            QVERIFY2(control->isVisibleTo(page), qPrintable(control->objectName()));
     }
 
     void rebuildTree_keepsSurvivingSectionAndFallsBackToMain() {
