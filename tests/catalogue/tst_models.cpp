@@ -278,6 +278,20 @@ private slots:
         QVERIFY(!Shown(f, "EncryptionKeySpn"));
     }
 
+    // Groups whose every control the level hides go with them, and come back.
+    void accessLevel_groupsOfHiddenControlsGo() {
+        TCatalogueFixture f;
+        f.Identify("Dev: N20D", "Ver: 1.27");
+        f.Read(Items({"029=0000"}));
+        f.catalogue.ApplyAccessLevel(false);
+        for (const char* group : {"AccessCodesGrp", "TimingGrp"})
+            QVERIFY2(!Shown(f, QString::fromLatin1(group)), group);
+        QVERIFY(Shown(f, "DeviceGrp"));
+        f.catalogue.ApplyAccessLevel(true);
+        for (const char* group : {"AccessCodesGrp", "TimingGrp", "DeviceGrp"})
+            QVERIFY2(Shown(f, QString::fromLatin1(group)), group);
+    }
+
     // Every "002" re-creates the grids empty: grid items follow the last one.
     void versionItem_recreatesTheGridsEmpty() {
         TCatalogueFixture f;
