@@ -249,20 +249,7 @@ void TMainFormFrm::FormCreate() {
     Translator()->RegisterForm(this);
     FillLanguageCombo();
 
-    ConnectedLab->clear();
-    connect(&m_login, &TLoginState::settingsReadChanged, this, &TMainFormFrm::OnSettingsReadChanged);
-    m_login.SetSettingsRead(false);
-    ShowPage(MainTbs);
-
-    connect(&m_login, &TLoginState::accessLevelChanged, this, [this](bool) { RebuildTree(); });
-    m_login.SetAccessLevel(true);
-
-    m_firmware = std::make_unique<TFirmware>();
-
-    m_mainComPort = new TComPort(this);
-    m_mainComPort->setObjectName(QStringLiteral("MainComPort"));
-    m_tcpServer = new TTcpServer(this);
-    m_tcpServer->setObjectName(QStringLiteral("IdTCPServer1"));
+    // The catalogue prepares the model's grids and lists for no model yet.
     TCatalogueControls pages;
     pages.MainTbs = MainTbs;
     pages.GPRSGSMReportingTbs = GPRSGSMReportingTbs;
@@ -280,6 +267,24 @@ void TMainFormFrm::FormCreate() {
             m_dataComm->DeviceVersionField = version;
     };
     m_catalogue = new TCatalogue(pages, std::move(services), this);
+
+    ConnectedLab->clear();
+    connect(&m_login, &TLoginState::settingsReadChanged, this, &TMainFormFrm::OnSettingsReadChanged);
+    m_login.SetSettingsRead(false);
+    ShowPage(MainTbs);
+
+    connect(&m_login, &TLoginState::accessLevelChanged, this, [this](bool full) {
+        RebuildTree();
+        m_catalogue->ApplyAccessLevel(full);
+    });
+    m_login.SetAccessLevel(true);
+
+    m_firmware = std::make_unique<TFirmware>();
+
+    m_mainComPort = new TComPort(this);
+    m_mainComPort->setObjectName(QStringLiteral("MainComPort"));
+    m_tcpServer = new TTcpServer(this);
+    m_tcpServer->setObjectName(QStringLiteral("IdTCPServer1"));
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         m_dataComm = std::make_unique<TDataCommunication>(
