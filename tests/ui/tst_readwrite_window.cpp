@@ -316,7 +316,6 @@ private slots:
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(ClickAndWait(window.ReadBtn));
         window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("apn.example"));
-        m_prompts->confirmAnswers = {true, true}; // the panel type question, while no list has come
         window.show();
         window.DebugPanel->show(); // the diagnostic log gets the write's timing
         QVERIFY(KeyAndWait(window.MainTreeView, Qt::Key_F6));
@@ -464,7 +463,6 @@ private slots:
         QVERIFY(window.WriteBtn->isEnabled());
 
         window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("apn.serial"));
-        m_prompts->confirmAnswers = {true};
         QVERIFY(ClickAndWait(window.WriteBtn));
         QCOMPARE(device.value("030"), std::optional<std::string>("apn.serial"));
 

@@ -35,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 Q_DECLARE_METATYPE(EmulatorFamily)
 
@@ -423,8 +422,6 @@ private slots:
         auto* edit = rig.pages.Controls().MainTbs->parentWidget()->findChild<QLineEdit*>(field);
         QVERIFY(edit);
         edit->setText(value);
-        // The empty APN question is not what this test is about: Yes.
-        rig.host.answers = {true};
         const QByteArray typed = rig.snapshot();
 
         const TFlowResult result = rig.flow->WriteBtnClick();
@@ -471,7 +468,6 @@ private slots:
         QVERIFY(rig.read());
         QVERIFY(rig.reporting()->hexCh1()->isChecked());
         rig.reporting()->EncryptionKeyEdt()->setText(QStringLiteral("ABC"));
-        rig.host.answers = {true};
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Refused);
         QCOMPARE(rig.host.texts(QStringLiteral("error")), QStringList{Text("badEncryptionLength")});
         QVERIFY(rig.requests("F4").empty());
@@ -502,7 +498,6 @@ private slots:
             if (!groups[static_cast<std::size_t>(n - 1)].empty())
                 expected.push_back(n);
         QVERIFY(!expected.empty() && expected.front() == 1);
-        rig.host.answers = {true}; // the panel type question, while no list has come
 
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Done);
         QCOMPARE(rig.writtenNumbers(), expected);
@@ -521,7 +516,6 @@ private slots:
         QVERIFY(rig.read());
         rig.device.setAccessCode("432100"); // someone changed it meanwhile
         rig.host.codes = {std::string("432100")};
-        rig.host.answers = {true};
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Done);
         QCOMPARE(rig.host.texts(QStringLiteral("message")), (QStringList{Text("ErrorWrongPassword"), Text("ErrorSettingsWriteFailed")}));
         QCOMPARE(rig.host.questions.size(), 1);
@@ -565,7 +559,6 @@ private slots:
         QVERIFY(rig.open());
         QVERIFY(rig.read());
         rig.main()->findChild<TIntEdit*>(field)->setText(typed);
-        rig.host.answers = {true};
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Done);
         QCOMPARE(rig.login.AccessCode(), code);
         // The next read goes ahead with it, without a question, where the device
@@ -590,7 +583,6 @@ private slots:
         QVERIFY(rig.read());
         for (QLineEdit* edit : {rig.reporting()->APNedt(), rig.reporting()->UserEdt(), rig.reporting()->PasswordEdt()})
             edit->setText(QString(30000, QLatin1Char('x')));
-        rig.host.answers = {true};
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Failed);
         QCOMPARE(rig.host.texts(QStringLiteral("message")), (QStringList{Text("ErrorPacketTooLong"), Text("ErrorSettingsWriteFailed")}));
         QVERIFY(rig.requests("F4").empty());
@@ -676,7 +668,7 @@ private slots:
             QVERIFY(rig.read());
         rig.device.clearRequests();
         rig.window.posted.clear();
-        rig.host.answers = {true, true}; // the APN question and the restore question
+        rig.host.answers = {true}; // the restore question
         const QByteArray before = rig.snapshot();
         // An unplugged port is noticed by the port itself, well within a second.
         PacketTimeout = fault == QLatin1String("unplug") ? 3000 : kShortTimeout;
@@ -777,21 +769,8 @@ private slots:
         }
         QVERIFY(rig.open());
         QVERIFY(rig.read());
-        // Items whose list has not come from the device are not shown and go as
-        // "00": they would not reach the device unchanged.
-        std::set<std::string> listPending;
-        if (rig.main()->PanelTypesCmb()->count() == 0)
-            listPending.insert("013");
-        if (rig.reporting()->ProtocolCmb()->count() == 0)
-            listPending.insert("018");
-        if (rig.pages.Controls().TextSMSreportingTbs->SMSlanguageCmb()->count() == 0)
-            listPending.insert("026");
-        for (const std::string& id : listPending)
-            if (rig.device.value(id))
-                rig.device.setValue(id, "00");
         const QByteArray before = DeviceGroups(rig.device);
         rig.device.clearRequests();
-        rig.host.answers = {true};
 
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Done);
         QCOMPARE(DeviceGroups(rig.device), before);
