@@ -19,9 +19,10 @@ constexpr int kClientWidth = 144;
 constexpr int kClientHeight = 178;
 constexpr int kMargin = 12;
 constexpr int kFieldWidth = 52;
-constexpr int kRowHeight = 24;
-constexpr int kFirstFieldTop = 40;
-constexpr int kRowStep = 28;
+constexpr int kRowHeight = 23;
+constexpr int kFirstFieldTop = 36;
+constexpr int kRowStep = 27;
+constexpr int kButtonHeight = 26;
 
 QPointer<TEventCodeFrm> g_form;
 
@@ -124,7 +125,7 @@ void TEventCodeFrm::FitToCaptions() {
                                 OKBtn->sizeHint().width() + 2 * kMargin});
     setFixedSize(width, kClientHeight);
     const int fieldLeft = width - kMargin - kFieldWidth;
-    ActiveChk->setGeometry(kMargin, 10, width - 2 * kMargin, 22);
+    ActiveChk->setGeometry(kMargin, 8, width - 2 * kMargin, 22);
     int top = kFirstFieldTop;
     for (auto [label, edit] : {std::pair<QLabel*, TMaskEdit*>{ClassificatorLbl, ClassificatorEdt},
                                {EventLbl, EventEdt},
@@ -135,7 +136,7 @@ void TEventCodeFrm::FitToCaptions() {
         top += kRowStep;
     }
     const int buttonWidth = std::max(75, OKBtn->sizeHint().width());
-    OKBtn->setGeometry((width - buttonWidth) / 2, kClientHeight - 8 - 27, buttonWidth, 27);
+    OKBtn->setGeometry((width - buttonWidth) / 2, kClientHeight - 8 - kButtonHeight, buttonWidth, kButtonHeight);
 }
 
 void TEventCodeFrm::showEvent(QShowEvent* event) {
