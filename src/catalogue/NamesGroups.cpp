@@ -8,7 +8,10 @@
 #include "PageTextSms.h"
 #include "TextCodec.h"
 
+#include <QEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -71,6 +74,31 @@ bool IsCodeColumn(int column) {
     return column == kEventCodeColumn || column == kRestoreCodeColumn;
 }
 
+// The cells of the special event codes table look read-only: a code cell says
+// how its code is changed when the pointer rests on it.
+class TCodeCellTip : public QObject {
+public:
+    TCodeCellTip(TNextGrid* grid, std::function<QString(const QString&)> lookup)
+        : QObject(grid), m_grid(grid), m_lookup(std::move(lookup)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = m_grid->indexAt(help->pos());
+        if (!index.isValid() || !IsCodeColumn(index.column()) || m_grid->CellText(index.row(), index.column()).isEmpty())
+            return false;
+        QToolTip::showText(help->globalPos(), Lookup(QStringLiteral("SpecialEventCodesHint")), m_grid->viewport());
+        return true;
+    }
+
+private:
+    QString Lookup(const QString& key) const { return m_lookup(key); }
+
+    TNextGrid* m_grid;
+    std::function<QString(const QString&)> m_lookup;
+};
+
 } // namespace
 
 std::string FormatEventCode(const std::string& value) {
@@ -112,6 +140,7 @@ TNamesGroups::TNamesGroups(const TCatalogueControls& controls, std::function<QSt
     codes->SetColorRule([this](int row, int column) { return SpecialEventCodesGrdCellFormating(row, column); });
     QObject::connect(codes, &QTableWidget::cellDoubleClicked, codes,
                      [this](int row, int column) { SpecialEventCodesGrdCellDblClick(column, row); });
+    codes->viewport()->installEventFilter(new TCodeCellTip(codes, m_lookup));
 }
 
 void TNamesGroups::ConnectNamesTable(const TNamesTable& table) {
@@ -151,7 +180,7 @@ QString TNamesGroups::EncodingProblem(const QString& text) const {
     const QString characters = TextCodec::unencodable(text);
     if (characters.isEmpty())
         return {};
-    return m_lookup(QStringLiteral("UnencodableChars")).arg(characters);
+    return Lookup(QStringLiteral("UnencodableChars")).arg(characters);
 }
 
 // ---------------------------------------------------------------- group 1

@@ -72,6 +72,7 @@ private:
         int NumberWidth; // 2 for partitions, 3 for users and zones
     };
 
+    QString Lookup(const QString& key) const { return m_lookup(key); }
     const TNamesTable& Table(int group) const { return m_tables.at(static_cast<std::size_t>(group - 2)); }
     const TNamesTable* TableOf(const TNextGrid* grid) const;
     void ApplyNames(int group, const TPacketDataArray& items);
