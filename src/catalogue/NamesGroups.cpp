@@ -176,8 +176,22 @@ const TNamesGroups::TNamesTable* TNamesGroups::TableOf(const TNextGrid* grid) co
     return nullptr;
 }
 
+QString UncarriedCharacters(const QString& text) {
+    auto lineBreak = [](char32_t c) { return c == U'\n' || c == U'\r'; };
+    if (TextCodec::canEncode(text) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return {};
+    QString found;
+    for (const uint point : text.toUcs4()) {
+        const char32_t c = point;
+        const QString shown = lineBreak(c) ? QStringLiteral("\u21B5") : QString::fromUcs4(&c, 1);
+        if ((lineBreak(c) || !TextCodec::canEncode(shown)) && !found.contains(shown))
+            found += shown;
+    }
+    return found;
+}
+
 QString TNamesGroups::EncodingProblem(const QString& text) const {
-    const QString characters = TextCodec::unencodable(text);
+    const QString characters = UncarriedCharacters(text);
     if (characters.isEmpty())
         return {};
     return Lookup(QStringLiteral("UnencodableChars")).arg(characters);

@@ -25,6 +25,11 @@ std::string FormatEventCode(const std::string& value);
 // their fixed places. Empty for an empty text.
 std::string ParseEventCode(const std::string& display);
 
+// The characters of a text that cannot travel in an item value, each once: those
+// the device's code page has no byte for, and a line break (shown as "↵"),
+// which would end the value early (a paste can bring one into a field).
+QString UncarriedCharacters(const QString& text);
+
 // States a code cell of the special event codes table carries.
 inline const QString kCodeActive = QStringLiteral("True");
 inline const QString kCodeInactive = QStringLiteral("False");
@@ -62,7 +67,7 @@ public:
     // Text colour of a cell of the special event codes table.
     std::optional<QColor> SpecialEventCodesGrdCellFormating(int row, int column) const;
 
-    // Why the text cannot travel in the device's code page ("" when it can).
+    // Why the text cannot travel as it stands ("" when it can).
     QString EncodingProblem(const QString& text) const;
 
 private:

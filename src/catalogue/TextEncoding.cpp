@@ -1,8 +1,9 @@
 // Texts the user types travel to the device, and into settings files, as 8-bit
-// text in the device's code page. A character without a byte there would reach
-// the device as "?": each free-text field and names cell is marked while it
-// holds one, and a write or save is stopped by UnencodableTextMessage, which
-// names the field.
+// text in the device's code page, one item per line. A character without a byte
+// there would reach the device as "?", and a pasted line break would end the
+// value early: each free-text field and names cell is marked while it holds
+// one, and a write or save is stopped by UnencodableTextMessage, which names
+// the field.
 #include "Catalogue.h"
 
 #include "CloudService.h"
@@ -97,19 +98,19 @@ QString TCatalogue::UnencodableTextMessage() const {
 
     const TReportingPage* rep = m_controls.GPRSGSMReportingTbs;
     for (const TTextField& field : WrittenTextFields(rep, ModelText(), CloudServiceSelected())) {
-        const QString characters = TextCodec::unencodable(field.Edit->text());
+        const QString characters = UncarriedCharacters(field.Edit->text());
         if (!characters.isEmpty())
             return message(FieldCaption(field.Edit, rep), characters, field.Secret);
     }
 
     const TTextSmsPage* sms = m_controls.TextSMSreportingTbs;
     const TNamesPanel* names = sms->NamesPanel();
-    if (const QString characters = TextCodec::unencodable(names->AccountNameEdt()->text()); !characters.isEmpty())
+    if (const QString characters = UncarriedCharacters(names->AccountNameEdt()->text()); !characters.isEmpty())
         return message(FieldCaption(names->AccountNameEdt(), sms), characters, false);
     for (const TNextGrid* grid : {names->PartitionsNamesGrd(), names->UsersNamesGrd(), names->ZonesNamesGrd()})
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int column = 0; column < grid->columnCount(); ++column)
-                if (const QString characters = TextCodec::unencodable(grid->CellText(r, column));
+                if (const QString characters = UncarriedCharacters(grid->CellText(r, column));
                     !characters.isEmpty())
                     return message(row(FieldCaption(grid, sms), r), characters, false);
 
@@ -118,7 +119,7 @@ QString TCatalogue::UnencodableTextMessage() const {
     const TNextGrid* codes = rep->SpecialEventCodesGrd();
     for (int r = 0; r < codes->rowCount(); ++r)
         for (int column = 0; column < codes->columnCount(); ++column)
-            if (const QString characters = TextCodec::unencodable(codes->CellText(r, column)); !characters.isEmpty()) {
+            if (const QString characters = UncarriedCharacters(codes->CellText(r, column)); !characters.isEmpty()) {
                 const QTableWidgetItem* header = codes->horizontalHeaderItem(column);
                 return message(row(header ? header->text() : QString(), r), characters, false);
             }

@@ -372,6 +372,20 @@ private slots:
         QCOMPARE(QString::fromStdString(ParseEventCode(display.toStdString())), parsed);
     }
 
+    void uncarriedCharacters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("inside the code page") << QStringLiteral("Zoë Ørsted €5") << QString();
+        QTest::newRow("outside, each once") << QStringLiteral("Łódź Łąka") << QStringLiteral("Łźą");
+        QTest::newRow("line breaks as one sign") << QStringLiteral("a\r\nb\nc") << QStringLiteral("\u21B5");
+        QTest::newRow("both, in order") << QStringLiteral("ł\nĆ") << QStringLiteral("ł\u21B5Ć");
+    }
+    void uncarriedCharacters() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(UncarriedCharacters(text), shown);
+    }
+
     void specialCodes_headerCaptionsComeFromTheTranslator() {
         TCatalogueFixture f;
         const QStringList keys = TranslatableKeys(f.Rep());
@@ -384,7 +398,9 @@ private slots:
 
     // ---- texts outside the code page
 
-    // Marked as they are typed or set, and named before a write or save.
+    // Marked as they are typed or set, and named before a write or save: a
+    // character outside the code page, or a line break that would end the
+    // item's value early.
     void unencodableText_isMarkedAndNamed_data() {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QStringList>("settings");
@@ -408,6 +424,9 @@ private slots:
         QTest::newRow("second SIM of the model with two") << "Dev: N20D" << QStringList{"userEd2=Ł"}
                                                           << "UnencodableText userLa2 Ł";
         QTest::newRow("second SIM of another model is not written") << "Dev: N20" << QStringList{"userEd2=Ł"} << "";
+        QTest::newRow("a line break pasted into a name")
+            << "Dev: N20" << QStringList{"ZonesNamesGrd[2,1]=Hall\nDoor", "ZonesNamesGrd[3,1]=Łazienka\r\n"}
+            << "UnencodableText FieldRow ZonesNamesLab 3 \u21B5";
         QTest::newRow("SIA-IP key in text mode") << "Dev: N05" << QStringList{"EncryptionKeyEdt=ключ"}
                                                  << "UnencodableSecret EncryptionKeyLa1";
     }
@@ -433,7 +452,7 @@ private slots:
         // written for this model or not; every cell too.
         for (const QString& setting : settings) {
             const QString name = setting.section(QLatin1Char('='), 0, 0);
-            const bool outside = !TextCodec::canEncode(setting.section(QLatin1Char('='), 1));
+            const bool outside = !UncarriedCharacters(setting.section(QLatin1Char('='), 1)).isEmpty();
             if (name.contains(QLatin1Char('['))) {
                 const auto* grid = f.Find<TNextGrid>(name.section(QLatin1Char('['), 0, 0));
                 const QStringList cell = name.section(QLatin1Char('['), 1).chopped(1).split(QLatin1Char(','));
