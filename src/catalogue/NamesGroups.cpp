@@ -79,7 +79,7 @@ bool IsCodeColumn(int column) {
 class TCodeCellTip : public QObject {
 public:
     TCodeCellTip(TNextGrid* grid, std::function<QString(const QString&)> lookup)
-        : QObject(grid), m_grid(grid), m_lookup(std::move(lookup)) {}
+        : m_grid(grid), m_lookup(std::move(lookup)) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::ToolTip)
@@ -138,9 +138,21 @@ TNamesGroups::TNamesGroups(const TCatalogueControls& controls, std::function<QSt
 
     TNextGrid* codes = m_controls.GPRSGSMReportingTbs->SpecialEventCodesGrd();
     codes->SetColorRule([this](int row, int column) { return SpecialEventCodesGrdCellFormating(row, column); });
-    QObject::connect(codes, &QTableWidget::cellDoubleClicked, codes,
+    QObject::connect(codes, &QTableWidget::cellDoubleClicked, &m_context,
                      [this](int row, int column) { SpecialEventCodesGrdCellDblClick(column, row); });
-    codes->viewport()->installEventFilter(new TCodeCellTip(codes, m_lookup));
+    // A filter that goes away with this object stops filtering.
+    m_codeTip = std::make_unique<TCodeCellTip>(codes, m_lookup);
+    codes->viewport()->installEventFilter(m_codeTip.get());
+    m_ruledGrids = {m_tables[0].Grid, m_tables[1].Grid, m_tables[2].Grid, codes};
+}
+
+TNamesGroups::~TNamesGroups() {
+    for (const QPointer<TNextGrid>& grid : m_ruledGrids) {
+        if (!grid)
+            continue;
+        grid->SetTextCheck({});
+        grid->SetColorRule({});
+    }
 }
 
 void TNamesGroups::ConnectNamesTable(const TNamesTable& table) {
@@ -150,16 +162,16 @@ void TNamesGroups::ConnectNamesTable(const TNamesTable& table) {
         return column != kNumberColumn || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QChar(8);
     });
     grid->SetTextCheck([this](int, const QString& text) { return EncodingProblem(text); });
-    QObject::connect(grid, &TNextGrid::afterEdit, grid,
+    QObject::connect(grid, &TNextGrid::afterEdit, &m_context,
                      [this, grid](int row, int column) { NamesGrdAfterEdit(grid, row, column); });
 
     // Names held for rows beyond the table belong to its content: made again,
     // the table drops them; grown, it shows those of its new rows.
     const int index = table.Group - 2;
-    QObject::connect(grid->model(), &QAbstractItemModel::rowsRemoved, grid,
+    QObject::connect(grid->model(), &QAbstractItemModel::rowsRemoved, &m_context,
                      [this, index] { m_held[static_cast<std::size_t>(index)].clear(); });
-    QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, grid, [this, index](const QModelIndex&,
-                                                                                          int first, int last) {
+    QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, &m_context,
+                     [this, index](const QModelIndex&, int first, int last) {
         auto& held = m_held[static_cast<std::size_t>(index)];
         for (auto it = held.lower_bound(first); it != held.end() && it->first <= last;) {
             const auto [row, value] = *it;

@@ -5,10 +5,13 @@
 #include "Catalogue.h"
 
 #include <QColor>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class TNextGrid;
@@ -38,6 +41,10 @@ inline const QString kCodeNone = QStringLiteral("None");
 class TNamesGroups {
 public:
     TNamesGroups(const TCatalogueControls& controls, std::function<QString(const QString&)> lookup);
+    // The reactions end with the object, whichever of it and the pages goes first.
+    ~TNamesGroups();
+    TNamesGroups(const TNamesGroups&) = delete;
+    TNamesGroups& operator=(const TNamesGroups&) = delete;
 
     void ApplyGroup1(const TPacketDataArray& items);
     void ApplyGroup2(const TPacketDataArray& items);
@@ -90,4 +97,9 @@ private:
     std::array<TNamesTable, 3> m_tables;
     // Per names table: row -> value as received, for rows beyond the table.
     std::array<std::map<int, std::string>, 3> m_held;
+    // Context of the reactions' connections, and the tooltip of the code cells.
+    QObject m_context;
+    std::unique_ptr<QObject> m_codeTip;
+    // The grids whose rules call this object, as long as they exist.
+    std::array<QPointer<TNextGrid>, 4> m_ruledGrids;
 };

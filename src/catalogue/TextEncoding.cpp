@@ -83,8 +83,8 @@ void TCatalogue::WatchUnencodableText() {
                             rep->UserEdt(), rep->PasswordEdt(), rep->DNS1Edt(), rep->DNS2Edt(), rep->apnEd2(),
                             rep->userEd2(), rep->passwordEd2(), rep->ServerIPaddress1Edt(),
                             rep->ServerIPAddress2Edt()})
-        WatchProblem(edit, problem);
-    WatchProblem(m_controls.TextSMSreportingTbs->NamesPanel()->AccountNameEdt(), problem);
+        WatchProblem(edit, problem, this);
+    WatchProblem(m_controls.TextSMSreportingTbs->NamesPanel()->AccountNameEdt(), problem, this);
 }
 
 QString TCatalogue::UnencodableTextMessage() const {

@@ -61,8 +61,10 @@ bool ProblemShown(const QLineEdit* edit) {
     return edit->property(kProblemProperty).toBool();
 }
 
-void WatchProblem(QLineEdit* edit, TTextProblem problem) {
+void WatchProblem(QLineEdit* edit, TTextProblem problem, QObject* context) {
     auto* tip = new TProblemTip(edit, std::move(problem));
+    if (context)
+        QObject::connect(context, &QObject::destroyed, tip, [tip] { delete tip; });
     edit->installEventFilter(tip);
     // The tooltip itself is answered when it is asked for.
     auto check = [edit, tip](const QString& text) { SetTint(edit, !tip->Problem()(text).isEmpty()); };

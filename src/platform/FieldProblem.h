@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLineEdit;
+class QObject;
 class QWidget;
 
 // Returns the reason the text cannot be taken as it stands, or an empty string.
@@ -25,5 +26,6 @@ bool ProblemShown(const QLineEdit* edit);
 
 // Keeps the edit marked while `problem` finds something in its text: checked on
 // every change of the text (typed or set by code); the tooltip asks `problem`
-// again when it is shown, so its text follows the language in force.
-void WatchProblem(QLineEdit* edit, TTextProblem problem);
+// again when it is shown, so its text follows the language in force. The watch
+// ends with `context` (the owner of what `problem` uses), when one is given.
+void WatchProblem(QLineEdit* edit, TTextProblem problem, QObject* context = nullptr);

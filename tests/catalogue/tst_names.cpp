@@ -8,9 +8,11 @@
 #include "N_Language.h"
 #include "NamesGroups.h"
 #include "NamesPanel.h"
+#include "ScriptedPrompts.h"
 
 #include <QLabel>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -370,6 +372,32 @@ private slots:
         QFETCH(QString, parsed);
         QCOMPARE(QString::fromStdString(FormatEventCode(value.toStdString())), display);
         QCOMPARE(QString::fromStdString(ParseEventCode(display.toStdString())), parsed);
+    }
+
+    // The pages may outlive their catalogue (a tool's pages, a window's
+    // teardown): the controls then go on without its reactions.
+    void catalogueGoneBeforeThePages_controlsGoOnWithoutIt() {
+        THeadlessPages pages;
+        TCatalogueServices services;
+        services.Lookup = [](const QString& key) { return key; };
+        auto catalogue = std::make_unique<TCatalogue>(pages.Controls(), services);
+        catalogue->DispatchReply("F3", {{"501", "00113001001"}});
+        catalogue.reset();
+        ScriptedPrompts prompts;
+        TNextGrid* codes = pages.Controls().GPRSGSMReportingTbs->SpecialEventCodesGrd();
+        QVERIFY(!codes->CellColor(0, 1));
+        emit codes->cellDoubleClicked(0, 1);
+        QVERIFY(prompts.shown.isEmpty());
+        TNamesPanel* names = pages.Controls().TextSMSreportingTbs->NamesPanel();
+        names->AccountNameEdt()->setText(QStringLiteral("Łódź"));
+        QVERIFY(!ProblemShown(names->AccountNameEdt()));
+        TNextGrid* users = names->UsersNamesGrd();
+        users->ClearRows();
+        users->AddRows(2);
+        users->SetCellText(0, 0, QStringLiteral("5"));
+        users->NotifyAfterEdit(0, 0);
+        QCOMPARE(users->CellText(0, 0), QStringLiteral("5"));
+        QVERIFY(users->CellProblem(0, 1).isEmpty());
     }
 
     void uncarriedCharacters_data() {
