@@ -4,6 +4,7 @@
 #include "ComPort.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
+#include "EventCodeForm.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
 #include "N_About.h"
@@ -67,6 +68,8 @@ TMainFormFrm::TMainFormFrm(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     FormCreate();
     layout()->activate();
+    // The event code dialog is ready before the first code is edited.
+    CreateStartupEventCodeForm(this);
 }
 
 TMainFormFrm::~TMainFormFrm() {
