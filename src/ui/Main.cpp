@@ -5,6 +5,7 @@
 #include "ConfigurationFlow.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
+#include "EventCodeForm.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
 #include "N_About.h"
@@ -69,6 +70,8 @@ TMainFormFrm::TMainFormFrm(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     FormCreate();
     layout()->activate();
+    // The event code dialog is ready before the first code is edited.
+    CreateStartupEventCodeForm(this);
 }
 
 TMainFormFrm::~TMainFormFrm() {
