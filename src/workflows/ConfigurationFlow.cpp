@@ -246,6 +246,11 @@ bool TConfigurationFlow::CheckBeforeSendingInner() {
         m_host.ShowError(Lookup("badEncryptionLength"));
         return false;
     }
+    // A text the device's code page cannot carry would reach the device altered.
+    if (const QString unencodable = m_catalogue.UnencodableTextMessage(); !unencodable.isEmpty()) {
+        m_host.ShowError(unencodable);
+        return false;
+    }
     return true;
 }
 

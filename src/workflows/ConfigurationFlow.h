@@ -62,7 +62,8 @@ public:
     // message shown, its field focused) or the user declined to write.
     bool ValidateConfiguration();
     // The checks that stop a write before anything is sent, whatever the
-    // validation said; false with the message shown.
+    // validation said (an odd hexadecimal key on N05, a text the device's code
+    // page cannot carry); false with the message shown.
     bool CheckBeforeSending();
     // The write of groups 0 to 5.
     TFlowResult WriteConfiguration();

@@ -474,6 +474,27 @@ private slots:
         QCOMPARE(rig.host.waitShown, 2); // the status query and the read only
     }
 
+    void write_textTheCodePageCannotCarry_stopsBeforeAnythingIsSent_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("APN") << "APNedt";
+        QTest::newRow("account name") << "AccountNameEdt";
+    }
+    void write_textTheCodePageCannotCarry_stopsBeforeAnythingIsSent() {
+        QFETCH(QString, field);
+        Rig rig;
+        QVERIFY(rig.open());
+        QVERIFY(rig.read());
+        auto* edit = rig.pages.Controls().MainTbs->parentWidget()->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("caf\u00E9 \u4E2D"));
+        const QString message = rig.catalogue->UnencodableTextMessage();
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Refused);
+        QCOMPARE(rig.host.texts(QStringLiteral("error")), QStringList{message});
+        QVERIFY(rig.requests("F4").empty());
+        QCOMPARE(rig.host.waitShown, 2); // the status query and the read only
+    }
+
     void write_neverSendsPagesThatWereNotRead() {
         Rig rig;
         QVERIFY(rig.open());
@@ -520,10 +541,23 @@ private slots:
         QCOMPARE(rig.host.texts(QStringLiteral("message")), (QStringList{Text("ErrorWrongPassword"), Text("ErrorSettingsWriteFailed")}));
         QCOMPARE(rig.host.questions.size(), 1);
         QCOMPARE(rig.host.questions.first().code, kCode);
+        // The refused first packet, then the whole write again from packet 1.
         const auto writes = rig.requests("F4");
+        QVERIFY(writes.size() >= 2);
         QCOMPARE(writes.front()->code, kCode);
-        QCOMPARE(writes.back()->code, std::string("432100"));
-        QCOMPARE(int(writes.back()->packet.PacketNumber), int(writes.front()->packet.PacketNumber));
+        QCOMPARE(int(writes.front()->packet.PacketNumber), 1);
+        QCOMPARE(int(writes.at(1)->packet.PacketNumber), 1);
+        std::vector<int> retried;
+        for (std::size_t i = 1; i < writes.size(); ++i) {
+            QCOMPARE(writes[i]->code, std::string("432100"));
+            retried.push_back(writes[i]->packet.PacketNumber);
+        }
+        std::vector<int> groupsToSend;
+        const auto groups = rig.flow->BuildWriteGroups();
+        for (int n = 1; n <= 6; ++n)
+            if (!groups[static_cast<std::size_t>(n - 1)].empty())
+                groupsToSend.push_back(n);
+        QCOMPARE(retried, groupsToSend);
     }
 
     // After a write the login follows a code changed on the page: the installer
