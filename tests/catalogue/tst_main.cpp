@@ -9,11 +9,16 @@ QObject* NewTestCatalogue();
 QObject* NewTestGroup0();
 QObject* NewTestChannels();
 QObject* NewTestPages();
+QObject* NewTestDeviceLists();
+QObject* NewTestModelMatrix();
+QObject* NewTestNames();
+QObject* NewTestEventCode();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels, NewTestPages}) {
+    for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels, NewTestPages,
+                      NewTestDeviceLists, NewTestModelMatrix, NewTestNames, NewTestEventCode}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }
