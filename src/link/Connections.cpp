@@ -345,9 +345,8 @@ void TConnections::Retranslate() {
         for (int i = 0; i < combo->count(); ++i)
             if (TComPort::IsDemoName(combo->itemData(i).toString()))
                 combo->setItemText(i, PortDisplayName(kDemoPortName));
-        combo->setEditText(combo->itemText(combo->currentIndex()));
     }
-    UpdateLinkCaption(m_linkName);
+    UpdateLinkCaption(m_linkName); // also shows the port in use in the selector's field
 }
 
 QString TConnections::PortDisplayName(const QString& portName) {
@@ -380,7 +379,7 @@ QString TConnections::selectedPortName() const {
         return QString();
     const QString text = combo->currentText();
     // A chosen entry carries its port name (the demo device's text is translated).
-    for (int index : {combo->currentIndex(), combo->findText(text, Qt::MatchExactly)})
+    for (int index : {combo->currentIndex(), combo->findText(text)})
         if (index >= 0 && combo->itemText(index) == text) {
             const QString name = combo->itemData(index).toString();
             return name.isEmpty() ? text.trimmed() : name;
