@@ -9,6 +9,7 @@
 #include "TcpServer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -707,6 +708,10 @@ void TConnections::ComportPortCmbChange() {
 void TConnections::ComportPortTyped() {
     QComboBox* combo = m_ui.ComportPortCmb;
     if (!combo)
+        return;
+    // The field loses the focus to the list when the list opens: what is typed so
+    // far is no choice yet (the choice from the list comes as activated).
+    if (combo->view() && combo->view()->isVisible())
         return;
     const QString name = selectedPortName();
     if (name == m_port->PortName()) {

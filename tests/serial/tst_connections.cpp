@@ -8,6 +8,7 @@
 #include "SettingsStore.h"
 #include "TempSettings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -196,6 +197,7 @@ private slots:
     void portWatcher_signalsOnceAfterABurstOfFolderChanges();
     void typedPortName_data();
     void typedPortName();
+    void typedPortName_isNoChoiceWhileTheListIsOpen();
     void rememberedAbsentPort_staysNamedAndOpensByItsName();
     void demoDevice_isShownTranslatedAndRememberedByItsName();
     void applyTakesAllSixSelectors_cancelShowsSettingsInUse();
@@ -651,6 +653,26 @@ void TestConnections::typedPortName() {
     QCOMPARE(w.ComportPortCmb->currentText(), TConnections::PortDisplayName(port));
     // Confirmed again (leaving the field): nothing more happens.
     emit w.ComportPortCmb->lineEdit()->editingFinished();
+    QVERIFY(m_prompts->shown.isEmpty());
+}
+
+void TestConnections::typedPortName_isNoChoiceWhileTheListIsOpen() {
+    StandInWindow w;
+    w.show();
+    w.start();
+    // Half typed, then the list is opened: the field loses the focus to the list.
+    w.ComportPortCmb->setEditText(QStringLiteral("/dev/tty"));
+    w.ComportPortCmb->showPopup();
+    QVERIFY(w.ComportPortCmb->view()->isVisible());
+    emit w.ComportPortCmb->lineEdit()->editingFinished();
+    QCOMPARE(w.MainComPort->PortName(), QStringLiteral("COM40"));
+    QVERIFY(!SettingsStore::keyExists(kPortKey));
+    // The choice from the list is taken.
+    const int demo = w.ComportPortCmb->findData(kDemoPortName);
+    w.ComportPortCmb->hidePopup();
+    w.ComportPortCmb->setCurrentIndex(demo);
+    emit w.ComportPortCmb->activated(demo);
+    QCOMPARE(w.MainComPort->PortName(), kDemoPortName);
     QVERIFY(m_prompts->shown.isEmpty());
 }
 
