@@ -32,6 +32,7 @@ class TDataCommunication;
 class TFirmware;
 class TCatalogue;
 class TConfigurationFlow;
+class TFirmwareBackup;
 class TFirmwareUpdate;
 class TShortcutFilter;
 class TStatusPanel;
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<TDataCommunication> m_dataComm;
     std::unique_ptr<TFirmware> m_firmware;
     std::unique_ptr<TFirmwareUpdate> m_firmwareUpdate;
+    std::unique_ptr<TFirmwareBackup> m_firmwareBackup;
     std::unique_ptr<TWindowWorkflowHost> m_flowHost;
     std::unique_ptr<TConfigurationFlow> m_flow;
     TShortcutFilter* m_shortcuts = nullptr;

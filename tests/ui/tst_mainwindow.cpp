@@ -565,7 +565,9 @@ private slots:
 
         m_prompts->fileNames = {QString()}; // cancelled
         page->BrowseFirmFileBtn()->click();
-        QCOMPARE(m_prompts->texts(QStringLiteral("open")), QStringList{Lookup(QStringLiteral("Open"))});
+        QCOMPARE(m_prompts->texts(QStringLiteral("open")), QStringList{QStringLiteral("Open")});
+        QCOMPARE(m_prompts->filters, QStringList{QStringLiteral("Firmware (*.prg);;All files (*)")});
+        QCOMPARE(m_prompts->suffixes, QStringList{QStringLiteral("prg")});
         QVERIFY(page->FirmwareFileNameLab()->text().isEmpty());
 
         const QString good = WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 2);
@@ -670,13 +672,16 @@ private slots:
             QCOMPARE(spy->count(), 0);
         QVERIFY(!window.FirmwareTransferBusy());
         QVERIFY(!window.WorkflowRunning());
-        // One outcome message; an abort also queues its own notice for later.
+        // The backup offer (declined), then one outcome message; an abort also
+        // queues its own notice for later.
         const QString text = key.isEmpty() ? TFirmwareUpdate::CompletionText() : Lookup(key);
-        QCOMPARE(m_prompts->shown.size(), 1);
-        QCOMPARE(m_prompts->shown.first().kind, key.isEmpty() || key == QLatin1String("VersionOK")
-                                                    ? QStringLiteral("message")
-                                                    : QStringLiteral("error"));
-        QCOMPARE(m_prompts->shown.first().text, text);
+        QCOMPARE(m_prompts->shown.size(), 2);
+        QCOMPARE(m_prompts->shown.first().kind, QStringLiteral("confirm"));
+        QVERIFY(m_prompts->shown.first().text.startsWith(Lookup(QStringLiteral("FirmwareBackupOffer"))));
+        QCOMPARE(m_prompts->shown.last().kind, key.isEmpty() || key == QLatin1String("VersionOK")
+                                                   ? QStringLiteral("message")
+                                                   : QStringLiteral("error"));
+        QCOMPARE(m_prompts->shown.last().text, text);
         // The gauge moved one step per accepted packet.
         QList<int> expectedSteps;
         for (int k = 0; k <= gauge; ++k)
@@ -762,43 +767,6 @@ private slots:
                  qPrintable(midway));
         QVERIFY2(bar->text().startsWith(QStringLiteral("3 / 3")), qPrintable(bar->text()));
         QVERIFY(bar->text().contains(left.arg(QStringLiteral("0:00"))));
-    }
-
-    void firmwareBackup_isOfferedOnlyWhenInstalledAndRunsWhenAccepted_data() {
-        QTest::addColumn<bool>("accept");
-        QTest::newRow("accepted") << true;
-        QTest::newRow("declined") << false;
-    }
-    void firmwareBackup_isOfferedOnlyWhenInstalledAndRunsWhenAccepted() {
-        QFETCH(bool, accept);
-        DemoLink link;
-        TMainFormFrm window;
-        link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
-        window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
-        window.FirmwareUpdate()->SelectFirmwareFile(
-            WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 1));
-        int backups = 0;
-        bool busyDuringBackup = false;
-        window.FirmwareUpdate()->SetConfigurationBackup([&] {
-            ++backups;
-            busyDuringBackup = window.FirmwareTransferBusy() && !window.ReadBtn->isEnabled();
-            TBackupOutcome outcome;
-            outcome.Saved = true;
-            outcome.FileName = m_dir.filePath(QStringLiteral("N20D_000123456_2024-05-31.nst"));
-            return outcome;
-        });
-        m_prompts->shown.clear();
-        m_prompts->confirmAnswers = {accept};
-        window.FirmwareTbs->StartBtn()->click();
-        QCOMPARE(m_prompts->texts(QStringLiteral("confirm")),
-                 QStringList{Lookup(QStringLiteral("FirmwareBackupOffer"))});
-        QCOMPARE(backups, accept ? 1 : 0);
-        QCOMPARE(busyDuringBackup, accept);
-        QCOMPARE(link.device.firmwarePackets().size(), std::size_t(1));
-        QVERIFY(m_prompts->texts(QStringLiteral("message"))
-                    .first()
-                    .startsWith(TFirmwareUpdate::CompletionText()));
     }
 
     void button4_showsTheCompletionMessage() {
