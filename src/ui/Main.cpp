@@ -329,7 +329,7 @@ void TMainFormFrm::FormCreate() {
         return TFirmwareBackup::FreePath(
             TFirmwareBackup::DefaultFolder(),
             BackupFileName(StatusDevPanel->text(), StatusSNPanel->text(), QDate::currentDate()));
-    });
+    }, [this] { return Connected(); });
     m_firmwareUpdate->SetConfigurationBackup(m_firmwareBackup.get());
 
     connect(ComportTbs->ChooseLanguageCmb(), &QComboBox::currentIndexChanged, this,

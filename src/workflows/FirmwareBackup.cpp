@@ -16,8 +16,13 @@ constexpr int kMaxNumberedNames = 999;
 
 } // namespace
 
-TFirmwareBackup::TFirmwareBackup(TConfigurationFlow& flow, std::function<QString()> target)
-    : m_flow(flow), m_target(std::move(target)) {}
+TFirmwareBackup::TFirmwareBackup(TConfigurationFlow& flow, std::function<QString()> target,
+                                 std::function<bool()> connected)
+    : m_flow(flow), m_target(std::move(target)), m_connected(std::move(connected)) {}
+
+bool TFirmwareBackup::Available() {
+    return !m_connected || m_connected();
+}
 
 bool TFirmwareBackup::NeedsRead() const {
     return !m_flow.DeviceCopy().has_value();

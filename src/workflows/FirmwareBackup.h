@@ -20,10 +20,13 @@ class TConfigurationFlow;
 class TFirmwareBackup final : public IConfigurationBackup {
 public:
     // target gives the file the backup goes to; it is asked once per backup, when
-    // the backup is offered (or, when it is not offered, made). The flow must
-    // outlive this object.
-    TFirmwareBackup(TConfigurationFlow& flow, std::function<QString()> target);
+    // the backup is offered (or, when it is not offered, made). connected tells
+    // whether the link to the device is up (always, when not given). The flow
+    // must outlive this object.
+    TFirmwareBackup(TConfigurationFlow& flow, std::function<QString()> target,
+                    std::function<bool()> connected = {});
 
+    bool Available() override;
     // The offer: where the file goes, and that the device is read first when
     // the configuration was not read in this connection.
     QString Question() override;
@@ -46,5 +49,6 @@ public:
 private:
     TConfigurationFlow& m_flow;
     std::function<QString()> m_target;
+    std::function<bool()> m_connected;
     QString m_offered; // the file named in the last question, for the Run that follows
 };

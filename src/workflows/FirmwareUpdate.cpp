@@ -142,7 +142,7 @@ TFirmwareUpdate::TOutcome TFirmwareUpdate::Start() {
     bool failed = true;
     QString backupNote;
     try {
-        if (m_backup && m_host->WantBackup(m_backup->Question())) {
+        if (m_backup && m_backup->Available() && m_host->WantBackup(m_backup->Question())) {
             TBackupOutcome backup;
             try {
                 backup = m_backup->Run();

@@ -40,6 +40,9 @@ struct TBackupOutcome {
 class IConfigurationBackup {
 public:
     virtual ~IConfigurationBackup() = default;
+    // Whether there is a device to back up now: false on a closed link, where
+    // the transfer fails at once by itself and nothing is offered.
+    virtual bool Available() { return true; }
     // The translated question that offers the backup.
     virtual QString Question() = 0;
     virtual TBackupOutcome Run() = 0;

@@ -674,6 +674,26 @@ private slots:
         QVERIFY(window.FirmwareTbs->StartBtn()->isEnabled());
     }
 
+    // With the link closed there is no device to back up: nothing is offered,
+    // and the transfer fails at once.
+    void firmwareBackup_notOfferedWithTheLinkClosed() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        window.FirmwareUpdate()->SelectFirmwareFile(WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 1));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(!window.Connected());
+        QVERIFY(window.FirmwareTbs->StartBtn()->isEnabled());
+        m_prompts->shown.clear();
+        link.device.clearRequests();
+        window.FirmwareTbs->StartBtn()->click();
+        QCOMPARE(m_prompts->texts(), QStringList{Text("NoConnectionToObject")});
+        QCOMPARE(m_prompts->shown.first().kind, QStringLiteral("error"));
+        QVERIFY(link.device.requests().empty());
+        QVERIFY(!window.FirmwareTransferBusy());
+    }
+
 private:
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<ScriptedPrompts> m_prompts;
