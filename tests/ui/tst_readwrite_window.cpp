@@ -35,6 +35,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -692,6 +694,77 @@ private slots:
         QCOMPARE(m_prompts->shown.first().kind, QStringLiteral("error"));
         QVERIFY(link.device.requests().empty());
         QVERIFY(!window.FirmwareTransferBusy());
+    }
+
+    // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves in every language the
+    // backup's offer, the firmware page during the transfer that follows it and
+    // the closing message, as real message boxes show them.
+    void firmwareBackupScreenshots_whenRequested() {
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("NCONFIG_SCREENSHOT_DIR not set");
+        // Message boxes shown for real, grabbed, then answered Yes.
+        class ShowingPrompts final : public IPrompts {
+        public:
+            QString shotPrefix;
+            void message(QWidget* parent, const QString& text) override {
+                show(QMessageBox::NoIcon, parent, text, QMessageBox::Ok, QStringLiteral("done"));
+            }
+            void error(QWidget* parent, const QString& text) override {
+                show(QMessageBox::Critical, parent, text, QMessageBox::Ok, QStringLiteral("error"));
+            }
+            bool confirm(QWidget* parent, const QString& text) override {
+                show(QMessageBox::Question, parent, text, QMessageBox::Yes | QMessageBox::No,
+                     QStringLiteral("backup-offer"));
+                return true;
+            }
+            bool systemYesNo(QWidget*, const QString&, const QString&) override { return false; }
+            int exec(QDialog& dialog) override { return Answer(QStringLiteral("1234"))(dialog); }
+            QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+            QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+        private:
+            void show(QMessageBox::Icon icon, QWidget* parent, const QString& text,
+                      QMessageBox::StandardButtons buttons, const QString& name) {
+                QMessageBox box(icon, QStringLiteral("Nconfig"), text, buttons, parent);
+                box.show();
+                QTest::qWait(100);
+                box.grab().save(shotPrefix + name + QStringLiteral(".png"));
+            }
+        } prompts;
+        SetPrompts(&prompts);
+        const auto restorePrompts = qScopeGuard([this] { SetPrompts(m_prompts.get()); });
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+        CreateTranslator();
+        for (const QString& language : Translator()->LanguageNames()) {
+            WriteLanguageSetting(language);
+            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            prompts.shotPrefix = folder + QStringLiteral("/i16-%1-").arg(language);
+            DemoLink link;
+            TMainFormFrm window;
+            link.Attach(window);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            window.Login().SetAccessCode(kCode);
+            window.MainTreeView->setCurrentItem(window.MainTreeView->topLevelItem(
+                window.MainTreeView->topLevelItemCount() - 1));
+            window.FirmwareUpdate()->SelectFirmwareFile(WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 8));
+            for (int reply = 1; reply <= 40; ++reply)
+                link.device.injectFault(EmulatorFault::Delay, reply, 80);
+            bool saved = false;
+            connect(window.FirmwareTbs->FirmwareUpdateGauge(), &QProgressBar::valueChanged, &window, [&](int value) {
+                if (value == 5 && window.FirmwareTransferBusy())
+                    saved = window.grab().save(prompts.shotPrefix + QStringLiteral("transfer.png"));
+            });
+            window.FirmwareTbs->StartBtn()->click();
+            QVERIFY(saved);
+        }
+        WriteLanguageSetting(Translator()->LanguageNames().value(0));
+        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
     }
 
 private:
