@@ -255,6 +255,7 @@ private slots:
 
         const QStringList commands = LoggedCommands(log);
         const bool backup = !extra.contains(QStringLiteral("--no-backup"));
+        QCOMPARE(run.err.contains(QStringLiteral("saving the device's configuration to ")), backup);
         // The read comes before the start request, or there is none.
         QCOMPARE(commands.value(0), QStringLiteral("F0"));
         QCOMPARE(commands.value(1), backup ? QStringLiteral("F2") : QStringLiteral("FA"));

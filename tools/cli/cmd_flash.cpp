@@ -85,8 +85,15 @@ public:
     void ShowFirmwareFile(const QString&) override {}
     void SetStartEnabled(bool) override {}
     void SetBusy(bool) override {}
-    // Installed only when it was asked for (the default): no question.
-    bool WantBackup(const QString&) override { return true; }
+    // Installed only when it was asked for (the default): no question, only a
+    // word of what happens before the progress starts.
+    bool WantBackup(const QString&) override {
+        std::cerr << "nconfig-cli: saving the device's configuration to "
+                  << QDir::toNativeSeparators(BackupFile).toStdString() << '\n'
+                  << std::flush;
+        return true;
+    }
+    QString BackupFile;
 
     void ShowProgress(const TFirmwareProgress& p) override {
         if (!p.Accepted || p.PacketCount <= 0)
@@ -254,6 +261,7 @@ int FlashCommand(const cli::Args& args) {
         backupFile = options.backup ? QFileInfo(QString::fromLocal8Bit(options.backup->c_str())).absoluteFilePath()
                                     : TFirmwareBackup::FreePath(QDir::currentPath(),
                                                                 BackupFileName(model, serial, QDate::currentDate()));
+    host.BackupFile = backupFile;
     TFirmwareBackup backup(config.Flow, [&backupFile] { return backupFile; });
     if (!backupFile.isEmpty())
         update.SetConfigurationBackup(&backup);
