@@ -180,9 +180,9 @@ private:
     std::unique_ptr<TDataCommunication> m_dataComm;
     std::unique_ptr<TFirmware> m_firmware;
     std::unique_ptr<TFirmwareUpdate> m_firmwareUpdate;
-    std::unique_ptr<TFirmwareBackup> m_firmwareBackup;
     std::unique_ptr<TWindowWorkflowHost> m_flowHost;
     std::unique_ptr<TConfigurationFlow> m_flow;
+    std::unique_ptr<TFirmwareBackup> m_firmwareBackup; // uses m_flow
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;

@@ -769,6 +769,50 @@ private slots:
         QVERIFY(bar->text().contains(left.arg(QStringLiteral("0:00"))));
     }
 
+    void firmwareBackup_isOfferedOnlyWhenInstalledAndRunsWhenAccepted_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("declined") << false;
+    }
+    void firmwareBackup_isOfferedOnlyWhenInstalledAndRunsWhenAccepted() {
+        QFETCH(bool, accept);
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickConnectAndWait(window));
+        window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+        window.FirmwareUpdate()->SelectFirmwareFile(
+            WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 1));
+        int backups = 0;
+        bool busyDuringBackup = false;
+        // A backup of the test's own in place of the window's.
+        struct Backup : IConfigurationBackup {
+            std::function<TBackupOutcome()> run;
+            QString Question() override { return Lookup(QStringLiteral("FirmwareBackupOffer")); }
+            TBackupOutcome Run() override { return run(); }
+        } backup;
+        backup.run = [&] {
+            ++backups;
+            busyDuringBackup = window.FirmwareTransferBusy() && !window.ReadBtn->isEnabled();
+            TBackupOutcome outcome;
+            outcome.Saved = true;
+            outcome.FileName = m_dir.filePath(QStringLiteral("N20D_000123456_2024-05-31.nst"));
+            return outcome;
+        };
+        window.FirmwareUpdate()->SetConfigurationBackup(&backup);
+        m_prompts->shown.clear();
+        m_prompts->confirmAnswers = {accept};
+        window.FirmwareTbs->StartBtn()->click();
+        QCOMPARE(m_prompts->texts(QStringLiteral("confirm")),
+                 QStringList{Lookup(QStringLiteral("FirmwareBackupOffer"))});
+        QCOMPARE(backups, accept ? 1 : 0);
+        QCOMPARE(busyDuringBackup, accept);
+        QCOMPARE(link.device.firmwarePackets().size(), std::size_t(1));
+        QVERIFY(m_prompts->texts(QStringLiteral("message"))
+                    .first()
+                    .startsWith(TFirmwareUpdate::CompletionText()));
+    }
+
     void button4_showsTheCompletionMessage() {
         TMainFormFrm window;
         QVERIFY(!window.Button4->isVisibleTo(&window));
