@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Catalogue.h"
+#include "CompareSettingsForm.h"
 #include "ComPort.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
@@ -20,6 +21,7 @@
 #include "Prompts.h"
 #include "SectionTree.h"
 #include "SettingsStore.h"
+#include "SettingsFileFlow.h"
 #include "ShortcutFilter.h"
 #include "StatusPanel.h"
 #include "TcpServer.h"
@@ -131,6 +133,9 @@ void TMainFormFrm::CreateControls() {
 void TMainFormFrm::CreateMenu() {
     FileMenuMmi = menuBar()->addMenu(QString());
     FileMenuMmi->setObjectName(QStringLiteral("FileMenuMmi"));
+    CompareWithFileMenuMmi = FileMenuMmi->addAction(QString());
+    CompareWithFileMenuMmi->setObjectName(QStringLiteral("CompareWithFileMenuMmi"));
+    connect(CompareWithFileMenuMmi, &QAction::triggered, this, &TMainFormFrm::CompareWithFileMenuMmiClick);
     NoNameMmi = FileMenuMmi->addSeparator();
     NoNameMmi->setObjectName(QStringLiteral("NoNameMmi"));
     ExitMenuMmi = FileMenuMmi->addAction(QString());
@@ -278,6 +283,13 @@ void TMainFormFrm::FormCreate() {
             m_dataComm->DeviceVersionField = version;
     };
     m_catalogue = new TCatalogue(pages, std::move(services), this);
+    m_settingsFileFlow = std::make_unique<TSettingsFileFlow>(*m_catalogue, this);
+    // Open last is offered exactly when a settings file has been opened.
+    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::LastFileNameChanged, this,
+            [this](const QString& name) { OpenLastBtn->setEnabled(!name.isEmpty() && !m_firmwareBusy); });
+    connect(SaveBtn, &QPushButton::clicked, this, &TMainFormFrm::SaveBtnClick);
+    connect(OpenBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenBtnClick);
+    connect(OpenLastBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenLastBtnClick);
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         m_dataComm = std::make_unique<TDataCommunication>(
@@ -331,6 +343,7 @@ void TMainFormFrm::FormDestroy() {
     MainTreeView->clear();
     m_firmwareUpdate.reset();
     m_firmware.reset();
+    m_settingsFileFlow.reset();
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         SetDataCommunication(nullptr);
@@ -456,9 +469,8 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
                                    FirmwareTbs->StartBtn(),
                                    FirmwareTbs->BrowseFirmFileBtn(),
                                    ComportTbs};
-    if (busy && !m_firmwareBusy)
-        m_openLastBeforeTransfer = OpenLastBtn->isEnabled();
     m_firmwareBusy = busy;
+    CompareWithFileMenuMmi->setEnabled(!busy);
     if (m_connections)
         m_connections->SetIdleTimer(!busy);
     for (QWidget* control : commands)
@@ -468,13 +480,14 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
     // Everything comes back on, except what would offer a command that cannot
     // work now: the link commands when the transfer ended with the link closed,
     // writing before a configuration was read, reopening the last settings file
-    // when there never was one, and Start without a valid file.
+    // when none has been opened (it could only fail), and Start without a valid
+    // file.
     const bool connected = Connected();
     ReadBtn->setEnabled(connected);
     StatusBtn->setEnabled(connected);
     WriteBtn->setEnabled(connected && m_login.SettingsRead());
     restoreBtn->setEnabled(connected && m_connections->LinkMode() == TConnections::Direct);
-    OpenLastBtn->setEnabled(m_openLastBeforeTransfer);
+    OpenLastBtn->setEnabled(!m_settingsFileFlow->LastFileName().isEmpty());
     FirmwareTbs->StartBtn()->setEnabled(m_firmware && m_firmware->PacketCount() > 0);
 }
 
@@ -519,6 +532,22 @@ void TMainFormFrm::AboutMenuMmiClick() {
 
 void TMainFormFrm::Button4Click() {
     m_firmwareUpdate->ShowCompletion();
+}
+
+void TMainFormFrm::SaveBtnClick() {
+    m_settingsFileFlow->Save();
+}
+
+void TMainFormFrm::OpenBtnClick() {
+    m_settingsFileFlow->Open();
+}
+
+void TMainFormFrm::OpenLastBtnClick() {
+    m_settingsFileFlow->OpenLast();
+}
+
+void TMainFormFrm::CompareWithFileMenuMmiClick() {
+    CompareWithSettingsFile(*m_catalogue, this);
 }
 
 void TMainFormFrm::DispatchPacket(const TPacket& packet) {

@@ -32,6 +32,7 @@ class TDataCommunication;
 class TFirmware;
 class TCatalogue;
 class TFirmwareUpdate;
+class TSettingsFileFlow;
 class TShortcutFilter;
 class TStatusPanel;
 class TTcpServer;
@@ -62,6 +63,12 @@ public:
     // The hidden test button: the completion message of a firmware transfer.
     void Button4Click();
     void ExitMenuMmiClick() { close(); }
+    // Settings files: save the pages, open a file into them, open the last
+    // opened file again, compare the pages with a file.
+    void SaveBtnClick();
+    void OpenBtnClick();
+    void OpenLastBtnClick();
+    void CompareWithFileMenuMmiClick();
 
     // Link host. The access level rule: full access unless an N20 family
     // device was logged into with another code than its installer code.
@@ -73,7 +80,8 @@ public:
     // Busy state of a firmware transfer: every command and the settings page
     // off and the idle timer stopped; afterwards each command back on by the
     // window's rules (never Write without a read, no link command on a closed
-    // link), OpenLastBtn with its earlier state, the idle timer running again.
+    // link, OpenLastBtn only when a settings file has been opened), the idle
+    // timer running again.
     void SetFirmwareTransferBusy(bool busy);
     bool FirmwareTransferBusy() const { return m_firmwareBusy; }
     // True while a command runs: wait window, firmware transfer or a modal dialog.
@@ -100,9 +108,11 @@ public:
     TFirmware* Firmware() const { return m_firmware.get(); }
     TCatalogue* Catalogue() const { return m_catalogue; }
     TFirmwareUpdate* FirmwareUpdate() const { return m_firmwareUpdate.get(); }
+    TSettingsFileFlow* SettingsFileFlow() const { return m_settingsFileFlow.get(); }
 
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
+    QAction* CompareWithFileMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;
     QAction* AboutMenuMmi = nullptr;
@@ -173,10 +183,10 @@ private:
     std::unique_ptr<TDataCommunication> m_dataComm;
     std::unique_ptr<TFirmware> m_firmware;
     std::unique_ptr<TFirmwareUpdate> m_firmwareUpdate;
+    std::unique_ptr<TSettingsFileFlow> m_settingsFileFlow;
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;
-    bool m_openLastBeforeTransfer = false;
     std::deque<QString> m_pendingMessages;
     QTimer* m_messageRetry = nullptr;
 };
