@@ -84,15 +84,17 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName, std::vector<TS
         row->setText(FieldColumn, SettingsItemCaption(d.group, d.id, model, lookup));
         SetValue(row, PageColumn, d.kind != TSettingsDifference::Added, d.left);
         SetValue(row, FileColumn, d.kind != TSettingsDifference::Removed, d.right);
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (CanTakeOver(d)) {
-            flags |= Qt::ItemIsUserCheckable;
-            row->setCheckState(GroupColumn, Qt::Unchecked);
-        }
-        row->setFlags(flags);
+        // A row with nothing to take over keeps its place but is greyed out,
+        // box included, and the keyboard passes it by.
+        row->setCheckState(GroupColumn, Qt::Unchecked);
+        row->setFlags(CanTakeOver(d) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                                     : Qt::ItemNeverHasChildren);
     }
-    for (int c : {GroupColumn, ItemColumn, FieldColumn})
+    // Every column as wide as its texts, a long value at most a third of the view.
+    for (int c : {GroupColumn, ItemColumn, FieldColumn, PageColumn}) {
         DifferencesTrv->resizeColumnToContents(c);
+        DifferencesTrv->setColumnWidth(c, std::min(DifferencesTrv->columnWidth(c), width() / 3));
+    }
     DifferencesTrv->header()->setStretchLastSection(true);
     if (DifferencesTrv->topLevelItemCount() > 0)
         DifferencesTrv->setCurrentItem(DifferencesTrv->topLevelItem(0));

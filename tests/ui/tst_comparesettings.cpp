@@ -242,7 +242,7 @@ private slots:
         const QTreeWidgetItem* removed = dialog.DifferencesTrv->topLevelItem(1);
         QCOMPARE(removed->text(1), QStringLiteral("031"));
         QCOMPARE(removed->text(4), Lookup(QStringLiteral("CompareAbsent")));
-        QVERIFY(!(removed->flags() & Qt::ItemIsUserCheckable));
+        QVERIFY(!(removed->flags() & (Qt::ItemIsUserCheckable | Qt::ItemIsEnabled)));
         const QTreeWidgetItem* added = dialog.DifferencesTrv->topLevelItem(2);
         QCOMPARE(added->text(3), Lookup(QStringLiteral("CompareAbsent")));
         QVERIFY(added->text(2).isEmpty()); // no field of the pages has this item
@@ -251,9 +251,9 @@ private slots:
         QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.DifferencesTrv));
         QTest::keyClick(dialog.DifferencesTrv, Qt::Key_Space);
         QVERIFY(dialog.TakeOverBtn->isEnabled());
+        // Down passes the removed row by.
         QTest::keyClick(dialog.DifferencesTrv, Qt::Key_Down);
-        QTest::keyClick(dialog.DifferencesTrv, Qt::Key_Space); // the removed row: no tick
-        QTest::keyClick(dialog.DifferencesTrv, Qt::Key_Down);
+        QCOMPARE(dialog.DifferencesTrv->currentItem(), added);
         QTest::keyClick(dialog.DifferencesTrv, Qt::Key_Space);
         QCOMPARE(int(dialog.Ticked().size()), 2);
         QTest::keyClick(dialog.DifferencesTrv, Qt::Key_Space);
@@ -394,15 +394,15 @@ private slots:
             QSKIP("NCONFIG_SCREENSHOT_DIR not set");
         Pages pages(EmulatorFamily::N20D);
         const QByteArray file = Edited(pages.saved(), "030internet=>030site.apn|040192.168.1.10=>040alarm.example.net|"
-                                                      "0411=>0412|\\n031\\n=>\\n|016=>01612|"
-                                                      "0921\\n=>0921\\n038x\\n");
+                                                      "0415000=>0414000|01624=>01612|\\n031\\n=>\\n|"
+                                                      "\\n092\\n=>\\n09237069999999\\n038x\\n");
         const auto differences = ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
         for (const QString& language : Translator()->LanguageNames()) {
             UseLanguage(language);
             TCompareSettingsFrm dialog(QStringLiteral("/home/installer/sites/Warehouse-North.nst"), differences,
                                        pages.catalogue.ModelText());
             dialog.SetTicked(0, true);
-            dialog.SetTicked(2, true);
+            dialog.SetTicked(1, true);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QTest::qWait(50);
