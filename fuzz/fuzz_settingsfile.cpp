@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         catalogue.DispatchReply("F3", packet.Items);
 
     const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, packets);
-    const auto lookup = [](const QString& key) { return key; };
+    // Texts with a place for the row number, as the language file's have.
+    const auto lookup = [](const QString& key) { return key + QStringLiteral(" %1"); };
     for (const TSettingsDifference& d : differences) {
         check(d.group >= '0' && d.group <= '7');
         SettingsGroupCaption(d.group, lookup);
