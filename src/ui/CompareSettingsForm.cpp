@@ -40,7 +40,8 @@ void SetValue(QTreeWidgetItem* row, int column, bool present, const std::string&
 
 } // namespace
 
-TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName, std::vector<TSettingsDifference> differences,
+TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
+                                         std::vector<TSettingsDifference> differences,
                                          const std::string& model, QWidget* parent)
     : QDialog(parent), m_differences(std::move(differences)) {
     setObjectName(QStringLiteral("CompareSettingsFrm"));
@@ -63,11 +64,10 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName, std::vector<TS
     DifferencesTrv = new QTreeWidget(this);
     DifferencesTrv->setObjectName(QStringLiteral("DifferencesTrv"));
     DifferencesTrv->setColumnCount(ColumnCount);
-    DifferencesTrv->setHeaderLabels({Lookup(QStringLiteral("CompareColumnGroup")),
-                                     Lookup(QStringLiteral("CompareColumnItem")),
-                                     Lookup(QStringLiteral("CompareColumnField")),
-                                     Lookup(QStringLiteral("CompareColumnPage")),
-                                     Lookup(QStringLiteral("CompareColumnFile"))});
+    DifferencesTrv->setHeaderLabels(
+        {Lookup(QStringLiteral("CompareColumnGroup")), Lookup(QStringLiteral("CompareColumnItem")),
+         Lookup(QStringLiteral("CompareColumnField")), Lookup(QStringLiteral("CompareColumnPage")),
+         Lookup(QStringLiteral("CompareColumnFile"))});
     DifferencesTrv->setRootIsDecorated(false);
     DifferencesTrv->setUniformRowHeights(true);
     DifferencesTrv->setAlternatingRowColors(true);
@@ -170,8 +170,9 @@ bool TCompareSettingsFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
-    const QString fileName = Prompts().openFileName(parent, Lookup(QStringLiteral("CompareSettings")),
-                                                    FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+    const QString fileName =
+        Prompts().openFileName(parent, Lookup(QStringLiteral("CompareSettings")),
+                               FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
     TPacketArray file;

@@ -111,7 +111,8 @@ std::vector<TSettingsDifference> CompareSettings(const TPacketArray& left, const
             if (other == gb.byKey.end())
                 out.push_back({TSettingsDifference::Removed, group, key.first, value, {}, key.second});
             else if (other->second != value)
-                out.push_back({TSettingsDifference::Changed, group, key.first, value, other->second, key.second});
+                out.push_back(
+                    {TSettingsDifference::Changed, group, key.first, value, other->second, key.second});
         }
         for (const auto& [key, value] : gb.ordered)
             if (!ga.byKey.count(key))
@@ -141,7 +142,8 @@ TPacketArray TakeOverPackets(const TCatalogue& catalogue, const std::vector<TSet
     // changed entries in place, added ones in the file's order).
     std::map<char, std::vector<const TSettingsDifference*>> byGroup;
     for (const TSettingsDifference& d : chosen)
-        if (CanTakeOver(d) && d.group >= '0' && d.group <= '7' && !(d.group == '0' && IsIdentityOrAccessCode(d.id)))
+        if (CanTakeOver(d) && d.group >= '0' && d.group <= '7' &&
+            !(d.group == '0' && IsIdentityOrAccessCode(d.id)))
             byGroup[d.group].push_back(&d);
     if (byGroup.empty())
         return {};
@@ -335,7 +337,8 @@ QString SettingsGroupCaption(char group, const TLookup& lookup) {
     return lookup(QString::fromLatin1(keys[group - '0']));
 }
 
-QString SettingsItemCaption(char group, const std::string& id, const std::string& model, const TLookup& lookup) {
+QString SettingsItemCaption(char group, const std::string& id, const std::string& model,
+                            const TLookup& lookup) {
     const QString row = lookup(QStringLiteral("CompareRow"));
     switch (group) {
     case '0':

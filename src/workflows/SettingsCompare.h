@@ -23,8 +23,8 @@ struct TSettingsDifference {
     Kind kind;
     char group; // '0' to '9' for the groups the readers know
     std::string id;
-    std::string left;  // value on the left side (empty when added)
-    std::string right; // value on the right side (empty when removed)
+    std::string left;   // value on the left side (empty when added)
+    std::string right;  // value on the right side (empty when removed)
     int occurrence = 0; // how many items of this id came before it in its group
 };
 
@@ -74,4 +74,5 @@ void TakeOver(TCatalogue& catalogue, const std::vector<TSettingsDifference>& cho
 // item ("070": receiver number of N05, panel number of NF20).
 using TLookup = std::function<QString(const QString&)>;
 QString SettingsGroupCaption(char group, const TLookup& lookup);
-QString SettingsItemCaption(char group, const std::string& id, const std::string& model, const TLookup& lookup);
+QString SettingsItemCaption(char group, const std::string& id, const std::string& model,
+                            const TLookup& lookup);

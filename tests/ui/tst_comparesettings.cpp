@@ -4,9 +4,9 @@
 #include "Catalogue.h"
 #include "CompareSettingsForm.h"
 #include "DeviceEmulator.h"
+#include "ListCodes.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
-#include "ListCodes.h"
 #include "PageReporting.h"
 #include "PageTextSms.h"
 #include "ScriptedPrompts.h"
@@ -41,7 +41,9 @@ struct Pages {
     }
     QLineEdit* apn() const { return catalogue.Controls().GPRSGSMReportingTbs->APNedt(); }
     // The pages as a file holds them, as bytes.
-    QByteArray saved() const { return QByteArray::fromStdString(TSettingsFile::Format(PagesAsSaved(catalogue))); }
+    QByteArray saved() const {
+        return QByteArray::fromStdString(TSettingsFile::Format(PagesAsSaved(catalogue)));
+    }
     // The value a group 0 item of the pages has now.
     std::string value(const std::string& id) const {
         for (const TPacket& packet : PagesAsSaved(catalogue))
@@ -114,7 +116,8 @@ private slots:
         QTest::addColumn<QByteArray>("edits");
         QTest::addColumn<QByteArray>("differences");
         QTest::newRow("the pages as saved") << QByteArray() << QByteArray();
-        QTest::newRow("a changed value") << QByteArray("030internet=>030other") << QByteArray("changed 0 030 'internet' 'other';");
+        QTest::newRow("a changed value")
+            << QByteArray("030internet=>030other") << QByteArray("changed 0 030 'internet' 'other';");
         QTest::newRow("only in the file, only on the pages")
             << QByteArray("\\n031\\n=>\\n038x\\n") << QByteArray("removed 0 031 '' '';added 0 038 '' 'x';");
         QTest::newRow("identity and access code are no settings of a file")
@@ -122,8 +125,7 @@ private slots:
         QTest::newRow("blanks at the end of a line are lost on opening")
             << QByteArray("030internet=>030internet   ") << QByteArray();
         QTest::newRow("blocks of groups 8 and 9 and foreign blocks are no settings of a file")
-            << QByteArray("\\n\\n=>\\n\\n80001 English\\n\\n900x\\n\\nHello\\n\\n")
-            << QByteArray();
+            << QByteArray("\\n\\n=>\\n\\n80001 English\\n\\n900x\\n\\nHello\\n\\n") << QByteArray();
         QTest::newRow("a block counts for the group of its first item")
             << QByteArray("030internet\\n=>030other\\n100Office\\n")
             << QByteArray("changed 0 030 'internet' 'other';added 0 100 '' 'Office';");
@@ -225,8 +227,10 @@ private slots:
     void dialog_showsTheDifferencesAndTicksByKeyboard() {
         Pages pages;
         const QByteArray file = Edited(pages.saved(), "030internet=>030other|\\n031\\n=>\\n038x\\n");
-        const auto differences = ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
-        TCompareSettingsFrm dialog(QStringLiteral("/site/reference.nst"), differences, pages.catalogue.ModelText());
+        const auto differences =
+            ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
+        TCompareSettingsFrm dialog(QStringLiteral("/site/reference.nst"), differences,
+                                   pages.catalogue.ModelText());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.RowCount(), 3);
@@ -288,15 +292,17 @@ private slots:
         for (const QString& language : Translator()->LanguageNames()) {
             UseLanguage(language);
             TCompareSettingsFrm dialog(QStringLiteral("a.nst"), differences, pages.catalogue.ModelText());
-            QStringList texts{dialog.windowTitle(),           dialog.NoLangFileLab->text(), dialog.CompareHintLab->text(),
-                              dialog.TickAllBtn->text(),      dialog.TickNoneBtn->text(),   dialog.TakeOverBtn->text(),
+            QStringList texts{dialog.windowTitle(),          dialog.NoLangFileLab->text(),
+                              dialog.CompareHintLab->text(), dialog.TickAllBtn->text(),
+                              dialog.TickNoneBtn->text(),    dialog.TakeOverBtn->text(),
                               dialog.CloseBtn->text()};
             for (int c = 0; c < dialog.DifferencesTrv->columnCount(); ++c)
                 texts << dialog.DifferencesTrv->headerItem()->text(c);
             for (int c = 0; c < 3; ++c)
                 texts << dialog.DifferencesTrv->topLevelItem(0)->text(c);
             for (const QString& text : texts)
-                QVERIFY2(!text.isEmpty() && !text.startsWith(QLatin1Char('?')), qPrintable(language + ": " + text));
+                QVERIFY2(!text.isEmpty() && !text.startsWith(QLatin1Char('?')),
+                         qPrintable(language + ": " + text));
         }
         UseLanguage(QStringLiteral("Deutsch"));
         TCompareSettingsFrm german(QStringLiteral("a.nst"), differences, pages.catalogue.ModelText());
@@ -319,8 +325,9 @@ private slots:
                             continue;
                         const QString caption =
                             SettingsItemCaption(group, item.Id, DeviceEmulator::ModelText(family), lookup);
-                        QVERIFY2(!caption.isEmpty() && !caption.contains(QLatin1Char('?')),
-                                 qPrintable(language + ": " + QString::fromStdString(item.Id) + " " + caption));
+                        QVERIFY2(
+                            !caption.isEmpty() && !caption.contains(QLatin1Char('?')),
+                            qPrintable(language + ": " + QString::fromStdString(item.Id) + " " + caption));
                     }
                 }
             }
@@ -328,7 +335,8 @@ private slots:
         const auto lookup = [](const QString& key) { return Lookup(key); };
         UseLanguage(Translator()->LanguageNames().first());
         QCOMPARE(SettingsItemCaption('0', "070", "Dev: NF20", lookup), Lookup(QStringLiteral("panelNr")));
-        QCOMPARE(SettingsItemCaption('0', "070", "Dev: N05", lookup), Lookup(QStringLiteral("receiverNumber")));
+        QCOMPARE(SettingsItemCaption('0', "070", "Dev: N05", lookup),
+                 Lookup(QStringLiteral("receiverNumber")));
         QCOMPARE(SettingsItemCaption('3', "305", "Dev: N20", lookup), QStringLiteral("Row 6"));
         QCOMPARE(SettingsItemCaption('5', "5A1", "Dev: N20", lookup),
                  QStringLiteral("Row 11, ") + Lookup(QStringLiteral("ContactIDEventCode")));
@@ -338,16 +346,18 @@ private slots:
 
     // The command as the window runs it: file dialog, messages, dialog, take-over.
     void command_data() {
-        QTest::addColumn<QString>("file");       // "missing", "same" or the edits
-        QTest::addColumn<int>("dialogAnswer");   // what the compare dialog gives
+        QTest::addColumn<QString>("file");     // "missing", "same" or the edits
+        QTest::addColumn<int>("dialogAnswer"); // what the compare dialog gives
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<QString>("apn");        // afterwards
+        QTest::addColumn<QString>("apn"); // afterwards
         QTest::newRow("dialog cancelled") << "" << -1 << QStringList() << "internet";
-        QTest::newRow("file cannot be read") << "missing" << -1 << QStringList{"ErrorLoadSettings"} << "internet";
+        QTest::newRow("file cannot be read")
+            << "missing" << -1 << QStringList{"ErrorLoadSettings"} << "internet";
         QTest::newRow("nothing differs") << "same" << -1 << QStringList{"CompareNoDifferences"} << "internet";
-        QTest::newRow("closed without taking over") << "030internet=>030other" << int(QDialog::Rejected)
-                                                    << QStringList() << "internet";
-        QTest::newRow("taken over") << "030internet=>030other" << int(QDialog::Accepted) << QStringList() << "other";
+        QTest::newRow("closed without taking over")
+            << "030internet=>030other" << int(QDialog::Rejected) << QStringList() << "internet";
+        QTest::newRow("taken over") << "030internet=>030other" << int(QDialog::Accepted) << QStringList()
+                                    << "other";
         // N20 has no second SIM: its access point name is not on the pages.
         QTest::newRow("a value the device does not use")
             << "030internet=>030other\\n035second" << int(QDialog::Accepted) << QStringList{"CompareNotTaken"}
@@ -381,7 +391,8 @@ private slots:
         for (const QString& key : messages)
             expected << (key == QLatin1String("CompareNotTaken") ? Lookup(key).arg(1) : Lookup(key));
         QCOMPARE(prompts.texts(QStringLiteral("message")), expected);
-        QCOMPARE(prompts.texts(QStringLiteral("open")), QStringList{Lookup(QStringLiteral("CompareSettings"))});
+        QCOMPARE(prompts.texts(QStringLiteral("open")),
+                 QStringList{Lookup(QStringLiteral("CompareSettings"))});
         QCOMPARE(prompts.texts(QStringLiteral("exec")).size(), dialogAnswer >= 0 ? 1 : 0);
         QCOMPARE(prompts.filters, QStringList{QStringLiteral("N settings (*.nst);;All files (*)")});
     }
@@ -393,14 +404,16 @@ private slots:
         if (folder.isEmpty())
             QSKIP("NCONFIG_SCREENSHOT_DIR not set");
         Pages pages(EmulatorFamily::N20D);
-        const QByteArray file = Edited(pages.saved(), "030internet=>030site.apn|040192.168.1.10=>040alarm.example.net|"
-                                                      "0415000=>0414000|01624=>01612|\\n031\\n=>\\n|"
-                                                      "\\n092\\n=>\\n09237069999999\\n038x\\n");
-        const auto differences = ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
+        const QByteArray file =
+            Edited(pages.saved(), "030internet=>030site.apn|040192.168.1.10=>040alarm.example.net|"
+                                  "0415000=>0414000|01624=>01612|\\n031\\n=>\\n|"
+                                  "\\n092\\n=>\\n09237069999999\\n038x\\n");
+        const auto differences =
+            ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
         for (const QString& language : Translator()->LanguageNames()) {
             UseLanguage(language);
-            TCompareSettingsFrm dialog(QStringLiteral("/home/installer/sites/Warehouse-North.nst"), differences,
-                                       pages.catalogue.ModelText());
+            TCompareSettingsFrm dialog(QStringLiteral("/home/installer/sites/Warehouse-North.nst"),
+                                       differences, pages.catalogue.ModelText());
             dialog.SetTicked(0, true);
             dialog.SetTicked(1, true);
             dialog.show();

@@ -814,11 +814,13 @@ private slots:
         QFile file(plain);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        m_prompts->fileNames = {plain + QStringLiteral("/site.nst"), m_dir.filePath(QStringLiteral("missing.nst"))};
+        m_prompts->fileNames = {plain + QStringLiteral("/site.nst"),
+                                m_dir.filePath(QStringLiteral("missing.nst"))};
         window.SaveBtn->click();
         window.OpenBtn->click();
         QCOMPARE(m_prompts->texts(QStringLiteral("message")),
-                 QStringList({Lookup(QStringLiteral("ErrorSaveSettings")), Lookup(QStringLiteral("ErrorLoadSettings"))}));
+                 QStringList({Lookup(QStringLiteral("ErrorSaveSettings")),
+                              Lookup(QStringLiteral("ErrorLoadSettings"))}));
         QVERIFY(!window.OpenLastBtn->isEnabled());
     }
 
@@ -868,7 +870,8 @@ private slots:
         QCOMPARE(entries.at(2), window.ExitMenuMmi);
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
         window.CompareWithFileMenuMmi->trigger();
-        QCOMPARE(m_prompts->texts(QStringLiteral("open")), QStringList{Lookup(QStringLiteral("CompareSettings"))});
+        QCOMPARE(m_prompts->texts(QStringLiteral("open")),
+                 QStringList{Lookup(QStringLiteral("CompareSettings"))});
         QCOMPARE(m_prompts->shown.size(), 1);
     }
 

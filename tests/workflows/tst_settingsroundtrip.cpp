@@ -12,17 +12,17 @@
 #include "N_SettingsFile.h"
 #include "NextGrid.h"
 #include "PageTextSms.h"
-#include "StatusPanel.h"
 #include "SettingsCompare.h"
 #include "SettingsFileFlow.h"
 #include "SettingsFileSupport.h"
+#include "StatusPanel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <map>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 Q_DECLARE_METATYPE(EmulatorFamily)
 
@@ -50,7 +50,8 @@ struct Pages {
 bool ReadDevice(DeviceEmulator& device, TCatalogue& catalogue) {
     EmulatorTransport link(&device);
     QuietWindow window;
-    TDataCommunication comm(&link, [&catalogue](const TPacket& packet) { catalogue.DispatchReply(packet); }, &window);
+    TDataCommunication comm(
+        &link, [&catalogue](const TPacket& packet) { catalogue.DispatchReply(packet); }, &window);
     comm.LinkMode = TLinkMode::Serial;
     return comm.QueryStatus() && comm.ReadSettings(kCode, true, false);
 }
@@ -69,8 +70,9 @@ bool OnThePages(int group) {
     for (const TPacketDataArray& items : config)
         p.catalogue.DispatchReply("F3", items);
     // Group 8 has no builder: the list on the pages tells.
-    return known[group] = group == 8 ? p.catalogue.Controls().TextSMSreportingTbs->SMSlanguageCmb()->count() > 0
-                                     : !BuildSettingsPackets(p.catalogue).at(std::size_t(group)).Items.empty();
+    return known[group] = group == 8
+                              ? p.catalogue.Controls().TextSMSreportingTbs->SMSlanguageCmb()->count() > 0
+                              : !BuildSettingsPackets(p.catalogue).at(std::size_t(group)).Items.empty();
 }
 
 // What a control of the pages shows, found by its name: a line edit its text,
@@ -107,8 +109,9 @@ void AddFamilies() {
     const struct {
         const char* name;
         EmulatorFamily family;
-    } families[] = {{"N20", EmulatorFamily::N20},   {"N20D", EmulatorFamily::N20D}, {"N20_3G", EmulatorFamily::N20_3G},
-                    {"NF20", EmulatorFamily::NF20}, {"N20F", EmulatorFamily::N20F}, {"N05", EmulatorFamily::N05},
+    } families[] = {{"N20", EmulatorFamily::N20},       {"N20D", EmulatorFamily::N20D},
+                    {"N20_3G", EmulatorFamily::N20_3G}, {"NF20", EmulatorFamily::NF20},
+                    {"N20F", EmulatorFamily::N20F},     {"N05", EmulatorFamily::N05},
                     {"N3", EmulatorFamily::N3}};
     for (const auto& f : families)
         QTest::newRow(f.name) << f.family << QString();
@@ -156,35 +159,37 @@ private slots:
         QTest::addColumn<QString>("probe");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QList<int>>("groups"); // the groups the row needs on the pages
-        QTest::newRow("blanks around a line are trimmed")
-            << QByteArray("  030site.apn  \r\n") << "APNedt" << "site.apn" << QList<int>{0};
-        QTest::newRow("an id alone empties the field")
-            << QByteArray("100\r\n") << "AccountNameEdt" << "" << QList<int>{1};
-        QTest::newRow("blanks around the account name")
-            << QByteArray("  100Office  \r\n") << "AccountNameEdt" << "Office" << QList<int>{1};
-        QTest::newRow("an empty user row empties the row")
-            << QByteArray("302 \r\n") << "UsersNamesGrd:2" << "|" << QList<int>{3};
+        QTest::newRow("blanks around a line are trimmed") << QByteArray("  030site.apn  \r\n") << "APNedt"
+                                                          << "site.apn" << QList<int>{0};
+        QTest::newRow("an id alone empties the field") << QByteArray("100\r\n") << "AccountNameEdt"
+                                                       << "" << QList<int>{1};
+        QTest::newRow("blanks around the account name") << QByteArray("  100Office  \r\n") << "AccountNameEdt"
+                                                        << "Office" << QList<int>{1};
+        QTest::newRow("an empty user row empties the row") << QByteArray("302 \r\n") << "UsersNamesGrd:2"
+                                                           << "|" << QList<int>{3};
         QByteArray sixteen;
         for (int row = 0; row < 16; ++row)
             sixteen += QByteArray::number(300 + row) + "099 Guest\r\n";
-        QTest::newRow("a file of 16 user rows: row 15 from the file")
-            << sixteen << "UsersNamesGrd:15" << "099|Guest" << QList<int>{3};
-        QTest::newRow("a file of 16 user rows: rows 16 to 31 keep theirs")
-            << sixteen << "UsersNamesGrd:20" << "021|Kept" << QList<int>{3};
+        QTest::newRow("a file of 16 user rows: row 15 from the file") << sixteen << "UsersNamesGrd:15"
+                                                                      << "099|Guest" << QList<int>{3};
+        QTest::newRow("a file of 16 user rows: rows 16 to 31 keep theirs") << sixteen << "UsersNamesGrd:20"
+                                                                           << "021|Kept" << QList<int>{3};
         QTest::newRow("the protocol list comes back, selected by the file's code")
-            << QByteArray("01802\r\n\r\n70001 TCP\r\n70102 UDP\r\n") << "ProtocolCmb" << "2:UDP"
-            << QList<int>{7};
+            << QByteArray("01802\r\n\r\n70001 TCP\r\n70102 UDP\r\n") << "ProtocolCmb"
+            << "2:UDP" << QList<int>{7};
         QTest::newRow("an SMS language code waits for the device's list")
-            << QByteArray("02602\r\n") << "SMSlanguageCmb" << "3:English" << QList<int>{8};
+            << QByteArray("02602\r\n") << "SMSlanguageCmb"
+            << "3:English" << QList<int>{8};
         QTest::newRow("a foreign first line: its block ignored, later blocks read")
-            << QByteArray("Hello\r\n100Nope\r\n\r\n100Office\r\n") << "AccountNameEdt" << "Office"
-            << QList<int>{1};
+            << QByteArray("Hello\r\n100Nope\r\n\r\n100Office\r\n") << "AccountNameEdt"
+            << "Office" << QList<int>{1};
         QTest::newRow("a block goes whole to the reader of its first item")
-            << QByteArray("030x\r\n100Office\r\n") << "AccountNameEdt" << "Demo account" << QList<int>{1};
-        QTest::newRow("an empty file changes nothing")
-            << QByteArray() << "AccountNameEdt" << "Demo account" << QList<int>{1};
-        QTest::newRow("empty lines only change nothing")
-            << QByteArray("\r\n\r\n\r\n") << "APNedt" << "internet" << QList<int>{0};
+            << QByteArray("030x\r\n100Office\r\n") << "AccountNameEdt"
+            << "Demo account" << QList<int>{1};
+        QTest::newRow("an empty file changes nothing") << QByteArray() << "AccountNameEdt"
+                                                       << "Demo account" << QList<int>{1};
+        QTest::newRow("empty lines only change nothing") << QByteArray("\r\n\r\n\r\n") << "APNedt"
+                                                         << "internet" << QList<int>{0};
     }
     void open_fileContentsToPages() {
         QFETCH(QByteArray, contents);
@@ -245,7 +250,8 @@ private slots:
                      DescribePackets({expectedPackets[std::size_t(group)]}));
         }
         if (!waiting.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("group 0 checked; not on the pages yet: groups ") + waiting.join(' ')));
+            QSKIP(qPrintable(QStringLiteral("group 0 checked; not on the pages yet: groups ") +
+                             waiting.join(' ')));
         QCOMPARE(saved, expected);
     }
 
@@ -293,7 +299,8 @@ private slots:
         QCOMPARE(smsLanguages->count(), smsEntries);
         QCOMPARE(smsLanguages->currentIndex(), smsSelected);
 
-        const std::vector<TSettingsDifference> differences = CompareSettings(saved, BuildSettingsPackets(b.catalogue));
+        const std::vector<TSettingsDifference> differences =
+            CompareSettings(saved, BuildSettingsPackets(b.catalogue));
         // The access code field keeps the other device's code; the SMS language
         // stays selected as the other device's list had it; a value ending in
         // blanks comes back without them.
