@@ -100,19 +100,12 @@ void TCatalogue::ApplyGroup2(const TPacketDataArray& items) { m_names->ApplyGrou
 void TCatalogue::ApplyGroup3(const TPacketDataArray& items) { m_names->ApplyGroup3(items); }
 void TCatalogue::ApplyGroup4(const TPacketDataArray& items) { m_names->ApplyGroup4(items); }
 void TCatalogue::ApplyGroup5(const TPacketDataArray& items) { m_names->ApplyGroup5(items); }
-void TCatalogue::ApplyGroup6(const TPacketDataArray&) {}
-void TCatalogue::ApplyGroup7(const TPacketDataArray&) {}
-void TCatalogue::ApplyGroup8(const TPacketDataArray&) {}
-// Group 9 carries nothing the tool uses: accepted and dropped.
-void TCatalogue::ApplyGroup9(const TPacketDataArray&) {}
 
 void TCatalogue::BuildGroup1(TPacketDataArray& list) const { m_names->BuildGroup1(list); }
 void TCatalogue::BuildGroup2(TPacketDataArray& list) const { m_names->BuildGroup2(list); }
 void TCatalogue::BuildGroup3(TPacketDataArray& list) const { m_names->BuildGroup3(list); }
 void TCatalogue::BuildGroup4(TPacketDataArray& list) const { m_names->BuildGroup4(list); }
 void TCatalogue::BuildGroup5(TPacketDataArray& list) const { m_names->BuildGroup5(list); }
-void TCatalogue::BuildGroup6(TPacketDataArray& list) const { list.clear(); }
-void TCatalogue::BuildGroup7(TPacketDataArray& list) const { list.clear(); }
 
 void AddItem(TPacketDataArray& list, const std::string& id, const std::string& value) {
     list.push_back(TPacketData{id, value});

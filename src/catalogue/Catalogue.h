@@ -103,10 +103,17 @@ public:
 
     // ---- model adaptation
     // Re-creates the telephone and event selection grids (four empty rows with
-    // their names) and the IN1 and PGM function lists for a model text.
+    // their names), the names tables (empty rows, as many as the version shown
+    // allows) and the IN1 and PGM function lists for a model text.
     void BuildModelGrids(const std::string& model);
-    // Adapts the pages to the model and version of the device ("002").
+    // Re-creates them for the model and shows, hides, enables and disables the
+    // controls by the model and the version of the device ("002").
     void AdaptToModel(const std::string& version, const std::string& model);
+    // Shows, hides, enables and disables the installer's controls for the
+    // access level of the login (full: the installer's), by the model shown and
+    // the user rights read. Runs after the section tree has been rebuilt for the
+    // same level, when a connection opens or closes and after every read.
+    void ApplyAccessLevel(bool full);
 
     // ---- reporting channels
     // Rebuilds both channel lists and the access point labels for the model shown.

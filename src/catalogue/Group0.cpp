@@ -9,6 +9,7 @@
 #include "KeyFilterEdit.h"
 #include "ListCodes.h"
 #include "MaskEdit.h"
+#include "NamesPanel.h"
 #include "NextGrid.h"
 #include "PageMain.h"
 #include "PageReporting.h"
@@ -32,6 +33,9 @@ const char* const kEventClassKeys[] = {"Alarm/Restore", "Open/Close", "Service",
 const char* const kSmsPhoneKeys[] = {"T1", "T2", "T3", "T4"};
 const char* const kProgrammingPhoneKeys[] = {"T01", "T02", "T03", "T04"};
 constexpr int kPhoneRows = 4;
+constexpr int kPartitionRows = 16;
+constexpr int kFewNames = 16;  // users and zones before firmware 1.22
+constexpr int kManyNames = 32; // from 1.22 on
 constexpr int kTelephoneColumn = 1;
 
 QString Text(const std::string& value) {
@@ -364,6 +368,17 @@ void TCatalogue::BuildModelGrids(const std::string& model) {
     phones(m_controls.TextSMSreportingTbs->PhoneNamesGrd(), kSmsPhoneKeys);
     phones(m_controls.ComportTbs->CMSPhonesGrd(), kProgrammingPhoneKeys);
 
+    // The names tables, empty: firmware from 1.22 on knows twice as many users
+    // and zones. The version is the one shown, empty before any device.
+    const TNamesPanel* names = m_controls.TextSMSreportingTbs->NamesPanel();
+    const int namedRows = VersionBefore(VersionText(), kVersion122) ? kFewNames : kManyNames;
+    for (auto [grid, rows] : {std::pair<TNextGrid*, int>{names->PartitionsNamesGrd(), kPartitionRows},
+                              {names->UsersNamesGrd(), namedRows},
+                              {names->ZonesNamesGrd(), namedRows}}) {
+        grid->ClearRows();
+        grid->AddRows(rows);
+    }
+
     QComboBox* in1 = m_controls.MainTbs->In1Cmb();
     in1->clear();
     AddKeyedEntry(in1, Lookup(QStringLiteral("IN1std")), "IN1std", "01");
@@ -380,12 +395,6 @@ void TCatalogue::BuildModelGrids(const std::string& model) {
     if (n20c)
         AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMBell")), "PGMBell", "05");
     pgm->setCurrentIndex(-1);
-}
-
-void TCatalogue::AdaptToModel(const std::string& /*version*/, const std::string& model) {
-    // The grids of the model first; which controls each model and version
-    // shows is decided by the model matrix.
-    BuildModelGrids(model);
 }
 
 // ---------------------------------------------------------------- language

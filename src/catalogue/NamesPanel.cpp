@@ -36,9 +36,7 @@ TNamesPanel::TNamesPanel(QWidget* parent) : QWidget(parent) {
     m_partitionsGrd = NamesGrid(this, "PartitionsNamesGrd", "NxTextColumn1", "NxTextColumn2", 2);
     m_usersGrd = NamesGrid(this, "UsersNamesGrd", "NxTextColumn3", "NxTextColumn4", 3);
     m_zonesGrd = NamesGrid(this, "ZonesNamesGrd", "NxTextColumn5", "NxTextColumn6", 3);
-    m_partitionsGrd->AddRows(16);
-    m_usersGrd->AddRows(16);
-    m_zonesGrd->AddRows(16);
+    // The rows come with the model's grids, at start-up and for every device.
 
     grid->addWidget(m_accountNameEdt, 0, 0, 1, 3);
     grid->addWidget(m_partitionsGrd, 1, 0);

@@ -53,8 +53,9 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     left->setSpacing(kGroupSpacing);
     auto* right = new QVBoxLayout;
     right->setSpacing(kGroupSpacing);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    // The device's settings take the room their lists need; the codes less.
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
     page->addLayout(columns);
 
     // The device: account, SIM card, panel, input and output.
@@ -110,21 +111,26 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     grid->setColumnStretch(1, 0);
     grid->setColumnStretch(2, 1);
 
-    // The tool's own options for this device.
-    right->addWidget(FieldGroup(this, "OptionsGrp", &grid));
+    right->addStretch(1);
+
+    // The tool's own options for this device, across the page below the
+    // device's settings: two check boxes in a row, the factory restore under them.
+    QGroupBox* options = FieldGroup(this, "OptionsGrp", &grid);
     m_saveAccessCodeChk = MakeNamed<QCheckBox>(this, "SaveAccessCodeChk");
     m_readAfterConnectChk = MakeNamed<QCheckBox>(this, "ReadAfterConnectChk");
-    grid->addWidget(m_saveAccessCodeChk, 0, 0, 1, 2);
-    grid->addWidget(m_readAfterConnectChk, 1, 0, 1, 2);
+    grid->addWidget(m_saveAccessCodeChk, 0, 0);
+    grid->addWidget(m_readAfterConnectChk, 0, 1);
     auto* restoreLab = MakeNamed<QLabel>(this, "RestoreDefaultsSettingsLab");
     m_restoreBtn = MakeNamed<QPushButton>(this, "RestoreBtn");
     m_restoreBtn->setEnabled(false);
+    m_restoreBtn->setMinimumWidth(100);
     restoreLab->setBuddy(m_restoreBtn);
-    grid->addWidget(restoreLab, 2, 0);
-    grid->addWidget(m_restoreBtn, 2, 1, Qt::AlignRight);
-    grid->setColumnStretch(0, 1);
+    grid->addWidget(restoreLab, 1, 0);
+    grid->addWidget(m_restoreBtn, 1, 1, Qt::AlignLeft);
+    grid->setHorizontalSpacing(3 * kPageSpacing);
+    grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 0);
-    right->addStretch(1);
+    grid->setColumnStretch(2, 1);
 
     // Periodic reports and timing, two to a row: each period beside its own
     // switch, its unit beside it. Plain labels are indented to the check boxes'
@@ -172,5 +178,6 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     m_timesLab = MakeNamed<QLabel>(this, "timesLab");
     place(m_smsModeLab, m_smsModeSpn, m_timesLab);
     period(m_smsPingChk, "SMSPingTimeChk", m_smsPingSpn, "SMSPingTimeSpn", 3, 180, 30, m_minLab, "minLab");
+    page->addWidget(options);
     page->addStretch(1);
 }

@@ -64,16 +64,16 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(m_languageCmb, 4, 1);
 
     // Telephones allowed to program the device by SMS.
-    auto* phonesLab = MakeNamed<QLabel>(this, "WirelessProgrammingPhonesLab");
+    m_phonesLab = MakeNamed<QLabel>(this, "WirelessProgrammingPhonesLab");
     m_cmsPhonesGrd = TelephoneGrid(this, "CMSPhonesGrd");
     FitGridHeight(m_cmsPhonesGrd, 4);
     m_cmsPhonesGrd->setFixedWidth(300);
-    auto* remarkLab = MakeNamed<QLabel>(this, "PhoneNumberRemarkLb1");
-    remarkLab->setWordWrap(true);
+    m_remarkLab = MakeNamed<QLabel>(this, "PhoneNumberRemarkLb1");
+    m_remarkLab->setWordWrap(true);
     grid->setRowMinimumHeight(5, kPageSpacing);
-    grid->addWidget(phonesLab, 6, 0, 1, 3);
+    grid->addWidget(m_phonesLab, 6, 0, 1, 3);
     grid->addWidget(m_cmsPhonesGrd, 7, 0, 1, 2);
-    grid->addWidget(remarkLab, 8, 0, 1, 3);
+    grid->addWidget(m_remarkLab, 8, 0, 1, 3);
 
     // User rights the installer grants to the user code; shown for the models
     // that know them.

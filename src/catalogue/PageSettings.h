@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class TNextGrid;
@@ -31,8 +32,10 @@ public:
     QSpinBox* ListenPortSpn() const { return m_listenPortSpn; }
     QComboBox* ChooseLanguageCmb() const { return m_languageCmb; }
     // Wireless programming telephones T01 to T04: name column, telephone column.
+    QLabel* WirelessProgrammingPhonesLab() const { return m_phonesLab; }
     TNextGrid* CMSPhonesGrd() const { return m_cmsPhonesGrd; }
-    QFrame* UserRightsPnl() const { return m_userRightsPnl; }
+    QLabel* PhoneNumberRemarkLb1() const { return m_remarkLab; }
+    QFrame* NoLangUserRightsPnl() const { return m_userRightsPnl; }
     QCheckBox* TextSMSReportingChk() const { return m_textSmsChk; }
     QCheckBox* SIMcardPINchk() const { return m_simPinChk; }
     QCheckBox* AccountChk() const { return m_accountChk; }
@@ -49,7 +52,9 @@ private:
     QLineEdit* m_listenAddressEdt;
     QSpinBox* m_listenPortSpn;
     QComboBox* m_languageCmb;
+    QLabel* m_phonesLab;
     TNextGrid* m_cmsPhonesGrd;
+    QLabel* m_remarkLab;
     QFrame* m_userRightsPnl;
     QCheckBox* m_textSmsChk;
     QCheckBox* m_simPinChk;

@@ -4,7 +4,7 @@
 // whether a configuration has been read or written (which gates writing).
 //
 // The window reacts to changes through the signals: the access level rebuilds the
-// section tree, the settings-read flag enables the write button, the remember flag
+// section tree and then applies itself to the pages, the settings-read flag enables the write button, the remember flag
 // mirrors into its check box.
 
 #include <QObject>

@@ -252,20 +252,7 @@ void TMainFormFrm::FormCreate() {
     Translator()->RegisterForm(this);
     FillLanguageCombo();
 
-    ConnectedLab->clear();
-    connect(&m_login, &TLoginState::settingsReadChanged, this, &TMainFormFrm::OnSettingsReadChanged);
-    m_login.SetSettingsRead(false);
-    ShowPage(MainTbs);
-
-    connect(&m_login, &TLoginState::accessLevelChanged, this, [this](bool) { RebuildTree(); });
-    m_login.SetAccessLevel(true);
-
-    m_firmware = std::make_unique<TFirmware>();
-
-    m_mainComPort = new TComPort(this);
-    m_mainComPort->setObjectName(QStringLiteral("MainComPort"));
-    m_tcpServer = new TTcpServer(this);
-    m_tcpServer->setObjectName(QStringLiteral("IdTCPServer1"));
+    // The catalogue prepares the model's grids and lists for no model yet.
     TCatalogueControls pages;
     pages.MainTbs = MainTbs;
     pages.GPRSGSMReportingTbs = GPRSGSMReportingTbs;
@@ -283,13 +270,24 @@ void TMainFormFrm::FormCreate() {
             m_dataComm->DeviceVersionField = version;
     };
     m_catalogue = new TCatalogue(pages, std::move(services), this);
-    m_settingsFileFlow = std::make_unique<TSettingsFileFlow>(*m_catalogue, this);
-    // Open last is offered exactly when a settings file has been opened.
-    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::LastFileNameChanged, this,
-            [this](const QString& name) { OpenLastBtn->setEnabled(!name.isEmpty() && !m_firmwareBusy); });
-    connect(SaveBtn, &QPushButton::clicked, this, &TMainFormFrm::SaveBtnClick);
-    connect(OpenBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenBtnClick);
-    connect(OpenLastBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenLastBtnClick);
+
+    ConnectedLab->clear();
+    connect(&m_login, &TLoginState::settingsReadChanged, this, &TMainFormFrm::OnSettingsReadChanged);
+    m_login.SetSettingsRead(false);
+    ShowPage(MainTbs);
+
+    connect(&m_login, &TLoginState::accessLevelChanged, this, [this](bool full) {
+        RebuildTree();
+        m_catalogue->ApplyAccessLevel(full);
+    });
+    m_login.SetAccessLevel(true);
+
+    m_firmware = std::make_unique<TFirmware>();
+
+    m_mainComPort = new TComPort(this);
+    m_mainComPort->setObjectName(QStringLiteral("MainComPort"));
+    m_tcpServer = new TTcpServer(this);
+    m_tcpServer->setObjectName(QStringLiteral("IdTCPServer1"));
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         m_dataComm = std::make_unique<TDataCommunication>(
@@ -330,7 +328,18 @@ void TMainFormFrm::FormCreate() {
     m_messageRetry->setSingleShot(true);
     m_messageRetry->setInterval(50);
     connect(m_messageRetry, &QTimer::timeout, this, &TMainFormFrm::ShowPendingMessages);
+    CreateSettingsFileCommands();
     BindShortcuts();
+}
+
+void TMainFormFrm::CreateSettingsFileCommands() {
+    m_settingsFileFlow = std::make_unique<TSettingsFileFlow>(*m_catalogue, this);
+    // Open last is offered exactly when a settings file has been opened.
+    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::LastFileNameChanged, this,
+            [this](const QString& name) { OpenLastBtn->setEnabled(!name.isEmpty() && !m_firmwareBusy); });
+    connect(SaveBtn, &QPushButton::clicked, this, &TMainFormFrm::SaveBtnClick);
+    connect(OpenBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenBtnClick);
+    connect(OpenLastBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenLastBtnClick);
 }
 
 void TMainFormFrm::FormDestroy() {

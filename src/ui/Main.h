@@ -167,6 +167,7 @@ private:
     void FormCreate();
     void FormDestroy();
     void CreateConnections();
+    void CreateSettingsFileCommands();
     void BindShortcuts();
     void FillLanguageCombo();
     void ReadPreferences();

@@ -59,19 +59,18 @@ struct TCatalogueFixture {
     }
 
     // The device lists a read brings after group 0 (panel types, protocols, SMS
-    // languages), each selecting the entry of its pending code, as their readers do.
+    // languages), each selecting the entry of its pending code.
     void DeliverLists(const std::vector<std::pair<std::string, std::string>>& protocols = {
                           {"01", "TCP"}, {"02", "UDP"}, {"10", "VLX_TCP"}, {"83", "Direct receiver"}}) {
-        auto fill = [](QComboBox* list, const std::vector<std::pair<std::string, std::string>>& entries,
-                       const std::string& pending) {
-            list->clear();
+        auto deliver = [this](char group, const std::vector<std::pair<std::string, std::string>>& entries) {
+            TPacketDataArray items;
             for (const auto& [code, text] : entries)
-                AddCodedEntry(list, TextCodec::toQString(text), code);
-            list->setCurrentIndex(FindCode(list, pending));
+                items.push_back({group + std::to_string(10 + items.size()), code + " " + text});
+            catalogue.DispatchReply("F3", items);
         };
-        fill(Main()->PanelTypesCmb(), {{"01", "Panel A"}, {"02", "Panel B"}}, catalogue.PendingPanelTypeCode());
-        fill(Rep()->ProtocolCmb(), protocols, catalogue.PendingProtocolCode());
-        fill(Sms()->SMSlanguageCmb(), {{"01", "English"}, {"02", "Deutsch"}}, catalogue.PendingSmsLanguageCode());
+        deliver('6', {{"01", "Panel A"}, {"02", "Panel B"}});
+        deliver('7', protocols);
+        deliver('8', {{"01", "English"}, {"02", "Deutsch"}});
     }
 
     template <typename T = QWidget> T* Find(const QString& name) const {

@@ -9,11 +9,14 @@ QObject* NewTestCatalogue();
 QObject* NewTestGroup0();
 QObject* NewTestChannels();
 QObject* NewTestPages();
+QObject* NewTestDeviceLists();
+QObject* NewTestModelMatrix();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels, NewTestPages}) {
+    for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels, NewTestPages,
+                      NewTestDeviceLists, NewTestModelMatrix}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

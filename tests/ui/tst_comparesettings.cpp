@@ -200,9 +200,13 @@ private slots:
         QCOMPARE(replies[1].Items, protocols);
         // The SMS languages as the list on the pages holds them.
         QCOMPARE(replies[2].Items, (TPacketDataArray{{"800", "01 English"}, {"801", "02 Deutsch"}}));
+        // Both lists select the new codes and keep their entries.
         TakeOver(pages.catalogue, chosen);
-        QCOMPARE(pages.catalogue.PendingSmsLanguageCode(), std::string("02"));
         QCOMPARE(languages->count(), 2);
+        QCOMPARE(SelectedCode(languages), std::string("02"));
+        QComboBox* protocolList = pages.catalogue.Controls().GPRSGSMReportingTbs->ProtocolCmb();
+        QCOMPARE(protocolList->count(), int(replies[1].Items.size()));
+        QCOMPARE(SelectedCode(protocolList), std::string("02"));
     }
 
     void takeOver_specialEventCodesAndListsAreReadWhole() {

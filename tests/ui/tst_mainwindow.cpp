@@ -11,6 +11,8 @@
 #include "FirmwareFile.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
+#include "NamesPanel.h"
+#include "NextGrid.h"
 #include "Main.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -26,6 +28,7 @@
 #include "SectionTree.h"
 #include "SettingsFileFlow.h"
 #include "SettingsStore.h"
+#include "SpinEdit.h"
 #include "StatusPanel.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
@@ -252,6 +255,29 @@ private slots:
         window.ApplyAccessLevel();
         QCOMPARE(window.Login().FullAccess(), full);
         QCOMPARE(NodeOf(window.MainTreeView, QStringLiteral("GPRS&GSMreportingTvi")) != nullptr, full);
+    }
+
+    // The access level of a login: the tree first, then the pages' controls.
+    void accessLevel_rebuildsTheTreeAndAppliesItselfToThePages() {
+        TMainFormFrm window;
+        // Prepared for no model while the window was created.
+        QCOMPARE(window.TextSMSreportingTbs->NamesPanel()->UsersNamesGrd()->rowCount(), 16);
+        QCOMPARE(window.MainTbs->In1Cmb()->count(), 2);
+        window.StatusDevPanel->setText(QStringLiteral("Dev: N20D"));
+        // Shown as part of its page, whichever page is current.
+        const QList<QPair<QWidget*, QWidget*>> installers{
+            {window.MainTbs->AccessCodeEdt(), window.MainTbs},
+            {window.MainTbs->AccessCode2Edt(), window.MainTbs},
+            {window.MainTbs->GPRSPingTimeSpn(), window.MainTbs},
+            {window.ComportTbs->CMSPhonesGrd(), window.ComportTbs}};
+        window.Login().SetAccessLevel(false);
+        QCOMPARE(TreeKeys(window.MainTreeView), QStringList({"MainTvi", "SettingsTvi", "FirmwareTvi"}));
+        for (const auto& [control, page] : installers)
+            QVERIFY2(!control->isVisibleTo(page), qPrintable(control->objectName()));
+        window.Login().SetAccessLevel(true);
+        QCOMPARE(TreeKeys(window.MainTreeView).size(), 5);
+        for (const auto& [control, page] : installers)
+            QVERIFY2(control->isVisibleTo(page), qPrintable(control->objectName()));
     }
 
     void rebuildTree_keepsSurvivingSectionAndFallsBackToMain() {
@@ -1085,32 +1111,44 @@ private slots:
         CreateTranslator();
         const struct {
             EmulatorFamily family;
-            const char* name;
-        } families[] = {{EmulatorFamily::N20D, "N20D"},
-                        {EmulatorFamily::N05, "N05"},
-                        {EmulatorFamily::NF20, "NF20"},
-                        {EmulatorFamily::N20_3G, "N20_3G"}};
+            const char* version; // the family's own when empty
+            bool full;           // the installer's login, or the user's
+        } devices[] = {{EmulatorFamily::N20, "", true},      {EmulatorFamily::N20, "Ver: 1.21", true},
+                       {EmulatorFamily::N20D, "", true},     {EmulatorFamily::N20D, "", false},
+                       {EmulatorFamily::N20_3G, "", true},   {EmulatorFamily::NF20, "", true},
+                       {EmulatorFamily::N20F, "", true},     {EmulatorFamily::N05, "", true},
+                       {EmulatorFamily::N3, "", true},       {EmulatorFamily::N3, "Ver: 1.27", true}};
         for (const QString& language : Translator()->LanguageNames()) {
             WriteLanguageSetting(language);
             Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
-            for (const auto& family : families) {
+            for (const auto& shot : devices) {
                 TMainFormFrm window;
                 window.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&window));
-                DeviceEmulator device(family.family);
+                DeviceEmulator device(shot.family);
+                if (*shot.version) {
+                    device.setVersion(shot.version);
+                    device.restoreFactory();
+                }
                 window.Catalogue()->DispatchReply("F1", {{"000", device.modelText()},
                                                          {"001", device.serial()},
                                                          {"002", device.version()},
                                                          {"003", device.imei()}});
                 for (int group = 0; group <= 9; ++group)
                     window.Catalogue()->DispatchReply("F3", device.group(group));
-                const QList<QWidget*> pages{window.MainTbs, window.GPRSGSMReportingTbs, window.TextSMSreportingTbs,
-                                            window.ComportTbs};
-                for (QWidget* page : pages) {
-                    window.ShowPage(page);
+                // The end of a read: the tree and the pages for the login's level.
+                window.Login().SetAccessLevel(shot.full);
+                const QString name = QStringLiteral("%1-%2%3%4")
+                                         .arg(language, QString::fromStdString(device.modelText()).mid(5),
+                                              *shot.version ? "-" + QString::fromLatin1(shot.version).mid(5) : QString(),
+                                              shot.full ? QString() : QStringLiteral("-user"));
+                // Each section the tree offers, as the user selects it.
+                for (int i = 0; i < window.MainTreeView->topLevelItemCount() - 1; ++i) {
+                    window.MainTreeView->setCurrentItem(window.MainTreeView->topLevelItem(i));
                     QTest::qWait(30);
-                    QVERIFY(window.grab().save(
-                        QStringLiteral("%1/%2-%3-%4.png").arg(folder, language, family.name, page->objectName())));
+                    QVERIFY(window.grab().save(QStringLiteral("%1/%2-%3.png")
+                                                   .arg(folder, name,
+                                                        window.MainPageControl->currentWidget()->objectName())));
                 }
             }
         }

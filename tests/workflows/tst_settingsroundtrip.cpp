@@ -304,9 +304,10 @@ private slots:
         // The access code field keeps the other device's code; the SMS language
         // stays selected as the other device's list had it; a value ending in
         // blanks comes back without them.
-        QByteArray expected = "012 '1234' '5678';030 'internet  ' 'internet';";
+        QByteArray expected = "012 '1234' '5678';";
         if (site.value("026") && OnThePages(8))
             expected += "026 '01' '02';";
+        expected += "030 'internet  ' 'internet';";
         if (OnThePages(1))
             expected += "100 'Office  ' 'Office';";
         QCOMPARE(Describe(differences), expected);
