@@ -19,8 +19,10 @@
 
 TCatalogue::TCatalogue(const TCatalogueControls& controls, TCatalogueServices services, QObject* parent)
     : QObject(parent), m_controls(controls), m_services(std::move(services)),
-      m_names(std::make_unique<TNamesGroups>(controls)), m_cloudHost(CloudHostName()) {
+      m_names(std::make_unique<TNamesGroups>(controls, [this](const QString& key) { return Lookup(key); })),
+      m_cloudHost(CloudHostName()) {
     ConnectReactions();
+    WatchUnencodableText();
     BuildModelGrids(ModelText());
     m_controls.TextSMSreportingTbs->FillSendSmsTypes([this](const QString& key) { return Lookup(key); });
     // The key starts in the text mode of the unchecked hexCh1.

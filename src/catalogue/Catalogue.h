@@ -148,6 +148,18 @@ public:
     // language now in force (after the translator has translated the captions).
     void Retranslate();
 
+    // ---- text encoding
+    // Texts travel in the device's 8-bit code page. Empty when every text the
+    // builders would write can be carried; otherwise the translated message
+    // naming the first field (in the order of the groups) that holds a
+    // character the code page has no byte for. A write or save shows it and
+    // stops, so no name reaches the device or a file altered.
+    QString UnencodableTextMessage() const;
+
+    // Items a settings file keeps beside what BuildGroupN writes: names of
+    // rows the names tables do not have (see TNamesGroups::AppendHeldItems).
+    void AppendHeldItems(int group, TPacketDataArray& list) const;
+
     TNamesGroups& Names() const { return *m_names; }
 
 private:
@@ -162,6 +174,7 @@ private:
     void ReadChannel(const std::string& value, bool primary);
     void SetKeyMode(bool hex);
     void ApplyChannelLabels();
+    void WatchUnencodableText();
 
     TCatalogueControls m_controls;
     TCatalogueServices m_services;

@@ -327,8 +327,13 @@ void TCatalogue::BuildGroup0(TPacketDataArray& list) const {
     if (n05) {
         AddItem(list, "071", text(rep->accountPrefixEdt()));
         AddItem(list, "072", text(rep->moduleIdEdt()));
-        AddItem(list, "073", "1" + FixWidth(text(rep->cidCodeEdt()), 3) + FixWidth(text(rep->cidGroupEdt()), 2) +
-                                 FixWidth(text(rep->cidZoneEdt()), 3));
+        // Appended piece by piece: GCC 12 at -O3 takes "1" + a temporary for an
+        // overlapping copy (a false -Wrestrict) and stops the release build.
+        std::string testEvent = "1";
+        testEvent += FixWidth(text(rep->cidCodeEdt()), 3);
+        testEvent += FixWidth(text(rep->cidGroupEdt()), 2);
+        testEvent += FixWidth(text(rep->cidZoneEdt()), 3);
+        AddItem(list, "073", testEvent);
         AddItem(list, "074", std::string("00000") + Flag(rep->hexCh1()->isChecked()) +
                                  Flag(rep->cidPingChk()->isChecked()) +
                                  Flag(rep->encryptionEnabledChk()->isChecked()));

@@ -260,5 +260,9 @@ TReportingPage::TReportingPage(QWidget* parent) : QWidget(parent) {
     restore.Name = QStringLiteral("ContactIDRestoreCodeNxc");
     m_specialEventCodesGrd->SetColumns({event, code, restore});
     m_specialEventCodesGrd->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    page->addWidget(m_specialEventCodesGrd, 1);
+    QGroupBox* codes = FieldGroup(this, "SpecialEventCodesGrp", &grid, false);
+    page->addWidget(codes, 1);
+    m_specialEventCodesGrd->setParent(codes);
+    grid->addWidget(m_specialEventCodesGrd, 0, 0, 1, 3);
+    grid->setRowStretch(0, 1);
 }

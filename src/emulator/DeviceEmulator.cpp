@@ -131,7 +131,8 @@ bool DeviceEmulator::injectFault(const std::string& name, int n, int param) {
         {"drop", EmulatorFault::Drop},         {"delay", EmulatorFault::Delay},
         {"corrupt", EmulatorFault::Corrupt},   {"split", EmulatorFault::Split},
         {"abort", EmulatorFault::Abort},       {"silent", EmulatorFault::Silent},
-        {"renumber", EmulatorFault::Renumber},
+        {"renumber", EmulatorFault::Renumber}, {"wrong", EmulatorFault::Wrong},
+        {"crcerror", EmulatorFault::CrcError},
     };
     for (const auto& [text, fault] : kNames)
         if (name == text) {
@@ -375,6 +376,12 @@ std::vector<EmulatorReply> DeviceEmulator::applyFaults(std::vector<TByteArray> r
                 break;
             case EmulatorFault::Abort:
                 bytes = BuildReply("ABORT");
+                break;
+            case EmulatorFault::Wrong:
+                bytes = BuildReply("WRONG");
+                break;
+            case EmulatorFault::CrcError:
+                bytes = BuildReply("CRCERROR");
                 break;
             case EmulatorFault::Renumber:
                 // The number is in the clear header, outside the checksum.

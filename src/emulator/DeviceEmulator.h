@@ -32,6 +32,8 @@ enum class EmulatorFault : std::uint8_t {
     Abort,    // "ABORT" is sent in place of the reply
     Silent,   // from this reply on, nothing is answered any more
     Renumber, // the reply carries the packet number `param` instead of its own
+    Wrong,    // "WRONG" is sent in place of the reply (the code refused)
+    CrcError, // "CRCERROR" is sent in place of the reply (the request arrived damaged)
 };
 
 struct EmulatorReply {
@@ -115,8 +117,8 @@ public:
     // Fault injection for the n-th reply from now (n >= 1). `param`: ms for Delay,
     // bytes of the first piece for Split (0 = half).
     void injectFault(EmulatorFault fault, int n = 1, int param = 0);
-    // By name: "drop", "delay", "corrupt", "split", "abort", "silent", "renumber". False for an
-    // unknown name.
+    // By name: "drop", "delay", "corrupt", "split", "abort", "silent", "renumber", "wrong",
+    // "crcerror". False for an unknown name.
     bool injectFault(const std::string& name, int n = 1, int param = 0);
     void clearFaults();
     // Go silent (or speak again) at once.

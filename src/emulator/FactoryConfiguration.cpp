@@ -73,7 +73,7 @@ TPacketDataArray group0(EmulatorFamily f, const std::string& version) {
         g.push_back({"027", "01"});
     }
     if (!isN3(f)) {
-        g.push_back({"028", "0000"});
+        g.push_back({"028", "1234"}); // installer code: the access code of a new device
         g.push_back({"029", "0111"});
     }
     g.push_back({"030", "internet"});

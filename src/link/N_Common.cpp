@@ -408,8 +408,19 @@ bool TDataCommunication::WritePacket(const std::string& accessCode, const TPacke
     if (!guard)
         return false;
     const qint64 start = m_clock.elapsed();
-    Exchange(BuildWritePacket(accessCode, items, number, count), std::nullopt, TCommState::WaitingAnswer,
-             {TCommState::ResponseOK}, 1);
+    // Items the codec cannot carry (more than one packet can hold) are refused
+    // before anything is sent, with the codec's key.
+    TByteArray request;
+    try {
+        request = BuildWritePacket(accessCode, items, number, count);
+    } catch (const EPacketError& error) {
+        StatusKey = error.key();
+        return false;
+    } catch (const std::exception&) {
+        StatusKey = StateKey(TCommState::ErrorUnknown);
+        return false;
+    }
+    Exchange(request, std::nullopt, TCommState::WaitingAnswer, {TCommState::ResponseOK}, 1);
     SetStatusKey(State, {TCommState::ResponseOK});
     DebugLine(m_mainWindow, [&] {
         return std::to_string(number) + " packet write time: " + std::to_string(m_clock.elapsed() - start);

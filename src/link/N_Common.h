@@ -110,6 +110,8 @@ public:
     // another one is running (from an event handled inside the wait) is refused: it
     // returns false and touches nothing.
     bool ReadSettings(const std::string& accessCode, bool reportErrors, bool restore);
+    // Items the codec refuses (more than one packet holds) give false, with the
+    // codec's key ("ErrorPacketTooLong") and nothing sent.
     bool WritePacket(const std::string& accessCode, const TPacketDataArray& items, std::uint8_t number,
                      std::uint8_t count);
     bool QueryStatus();

@@ -1,11 +1,15 @@
 #include "NextGrid.h"
 
+#include "FieldProblem.h"
 #include "KeyFilterEdit.h"
 #include "TextLimit.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -14,8 +18,8 @@ constexpr int kStateRole = Qt::UserRole + 1;  // attached state of a cell
 
 // Cell editor and painter: edits text cells in a line edit limited to the
 // column's length whose typed and pasted characters pass the grid's key filter,
-// reports the end of an edit and asks the grid's colour rule when a cell is
-// painted.
+// reports the end of an edit, asks the grid's colour rule when a cell is
+// painted and shows the problems of the grid's text check.
 class TGridDelegate : public QStyledItemDelegate {
 public:
     explicit TGridDelegate(TNextGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -33,6 +37,10 @@ public:
         TNextGrid* grid = m_grid;
         line->SetKeyFilter([grid, column](QChar c, int caret) {
             return !grid->KeyFilter() || grid->KeyFilter()(column, c, caret);
+        });
+        // A problem shows while it is typed, not only once the edit is done.
+        QObject::connect(line, &QLineEdit::textChanged, line, [grid, column, line](const QString& text) {
+            ShowProblem(line, grid->TextCheck() ? grid->TextCheck()(column, text) : QString());
         });
         return line;
     }
@@ -54,6 +62,20 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (const auto color = m_grid->CellColor(index.row(), index.column()))
             option->palette.setColor(QPalette::Text, *color);
+        if (!m_grid->CellProblem(index.row(), index.column()).isEmpty())
+            option->backgroundBrush = ProblemTint();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString problem = m_grid->CellProblem(index.row(), index.column());
+            if (!problem.isEmpty()) {
+                QToolTip::showText(event->globalPos(), problem, view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:
@@ -171,4 +193,15 @@ std::optional<QColor> TNextGrid::CellColor(int row, int column) const {
     if (!m_colorRule)
         return std::nullopt;
     return m_colorRule(row, column);
+}
+
+void TNextGrid::SetTextCheck(TTextCheck check) {
+    m_textCheck = std::move(check);
+    viewport()->update();
+}
+
+QString TNextGrid::CellProblem(int row, int column) const {
+    if (!m_textCheck || column < 0 || column >= m_columns.size() || m_columns[column].Kind != TColumnKind::Text)
+        return {};
+    return m_textCheck(column, CellText(row, column));
 }

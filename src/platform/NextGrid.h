@@ -7,7 +7,9 @@
 // - a key filter sees every character typed into a cell editor and may drop it;
 // - "after edit" is signalled when the user has finished editing a cell (never
 //   for changes made by code);
-// - a text colour rule is asked for each cell as it is painted.
+// - a text colour rule is asked for each cell as it is painted;
+// - a text check marks text cells the device could not take as they stand
+//   (tinted, the reason as tooltip), in the cell editor as the user types.
 
 #include <QColor>
 #include <QTableWidget>
@@ -32,6 +34,8 @@ public:
     using TKeyFilter = std::function<bool(int column, QChar character, int caret)>;
     // Text colour of a cell; nullopt keeps the default.
     using TColorRule = std::function<std::optional<QColor>(int row, int column)>;
+    // The problem of a text in a column ("" when there is none).
+    using TTextCheck = std::function<QString(int column, const QString& text)>;
 
     explicit TNextGrid(QWidget* parent = nullptr);
 
@@ -59,6 +63,10 @@ public:
     void SetColorRule(TColorRule rule);
     // The colour the rule gives a cell (nullopt: default).
     std::optional<QColor> CellColor(int row, int column) const;
+    void SetTextCheck(TTextCheck check);
+    const TTextCheck& TextCheck() const { return m_textCheck; }
+    // The problem the check finds in a text cell ("" when none, or no check).
+    QString CellProblem(int row, int column) const;
 
     // Used by the cell editor: reports the end of an edit by the user.
     void NotifyAfterEdit(int row, int column) { emit afterEdit(row, column); }
@@ -72,4 +80,5 @@ private:
     QList<TColumn> m_columns;
     TKeyFilter m_keyFilter;
     TColorRule m_colorRule;
+    TTextCheck m_textCheck;
 };

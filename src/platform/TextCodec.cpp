@@ -1,5 +1,6 @@
 #include "TextCodec.h"
 
+#include <QList>
 #include <QStringConverter>
 #include <array>
 
@@ -85,6 +86,20 @@ bool canEncode(const QString& text)
             return false;
     return true;
 #endif
+}
+
+QString unencodable(const QString& text)
+{
+    QString found;
+    if (canEncode(text))
+        return found;
+    for (const uint point : text.toUcs4()) {
+        const char32_t code = point;
+        const QString character = QString::fromUcs4(&code, 1);
+        if (!found.contains(character) && !canEncode(character))
+            found += character;
+    }
+    return found;
 }
 
 } // namespace TextCodec

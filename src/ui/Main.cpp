@@ -3,8 +3,10 @@
 #include "Catalogue.h"
 #include "ComPort.h"
 #include "CompareSettingsForm.h"
+#include "ConfigurationFlow.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
+#include "EventCodeForm.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
 #include "N_About.h"
@@ -26,6 +28,7 @@
 #include "StatusPanel.h"
 #include "TcpServer.h"
 #include "TextCodec.h"
+#include "WindowWorkflowHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,6 +72,8 @@ TMainFormFrm::TMainFormFrm(QWidget* parent) : QMainWindow(parent) {
     CreateControls();
     FormCreate();
     layout()->activate();
+    // The event code dialog is ready before the first code is edited.
+    CreateStartupEventCodeForm(this);
 }
 
 TMainFormFrm::~TMainFormFrm() {
@@ -294,6 +299,7 @@ void TMainFormFrm::FormCreate() {
             m_mainComPort, [this](const TPacket& packet) { DispatchPacket(packet); }, this, m_tcpServer);
         SetDataCommunication(m_dataComm.get());
     }
+    WireWorkflows();
 
     connect(&m_login, &TLoginState::rememberChanged, this,
             [this](bool remember) { MainTbs->SaveAccessCodeChk()->setChecked(remember); });
@@ -506,21 +512,30 @@ bool TMainFormFrm::WorkflowRunning() const {
 }
 
 void TMainFormFrm::ApplyAccessLevel() {
-    bool full = true;
-    const std::string model = TextCodec::fromQString(StatusDevPanel->text());
-    if (StartsWithAny(model, N20Family))
-        full = m_login.AccessCode() == TextCodec::fromQString(MainTbs->AccessCode2Edt()->text()) + "00";
-    m_login.SetAccessLevel(full);
+    if (m_flow)
+        m_flow->ApplyAccessLevel();
 }
 
 // ---------------------------------------------------------------- commands
 
 void TMainFormFrm::StatusBtnClick() {
-    m_connections->SetIdleTimer(false);
-    ::ShowWaitWindow(this);
-    if (!m_dataComm->QueryStatus())
-        Prompts().message(this, Lookup(QString::fromStdString(m_dataComm->StatusKey)));
-    m_connections->SetIdleTimer(true);
+    m_flow->StatusBtnClick();
+}
+
+void TMainFormFrm::WireWorkflows() {
+    m_flowHost = std::make_unique<TWindowWorkflowHost>(*this);
+    m_flow = std::make_unique<TConfigurationFlow>(*m_dataComm, *m_catalogue, m_login, *m_flowHost);
+    connect(ReadBtn, &QPushButton::clicked, this, [this] { m_flow->ReadBtnClick(); });
+    connect(WriteBtn, &QPushButton::clicked, this, [this] { m_flow->WriteBtnClick(); });
+    connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this, [this] { m_flow->RestoreBtnClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { m_flow->Button1Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { m_flow->Button3Click(); });
+    // Opens the port behind the window's back: its connection state and buttons
+    // stay as they are.
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        if (m_mainComPort->Open())
+            m_dataComm->LinkMode = TLinkMode::Serial;
+    });
 }
 
 void TMainFormFrm::ParseBtnClick() {

@@ -31,11 +31,13 @@ class TComPort;
 class TDataCommunication;
 class TFirmware;
 class TCatalogue;
+class TConfigurationFlow;
 class TFirmwareUpdate;
 class TSettingsFileFlow;
 class TShortcutFilter;
 class TStatusPanel;
 class TTcpServer;
+class TWindowWorkflowHost;
 
 class TMainPage;
 class TReportingPage;
@@ -109,6 +111,7 @@ public:
     TCatalogue* Catalogue() const { return m_catalogue; }
     TFirmwareUpdate* FirmwareUpdate() const { return m_firmwareUpdate.get(); }
     TSettingsFileFlow* SettingsFileFlow() const { return m_settingsFileFlow.get(); }
+    TConfigurationFlow* Flow() const { return m_flow.get(); }
 
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
@@ -175,6 +178,9 @@ private:
     void ShowPendingMessages();
     void OnSettingsReadChanged(bool settingsRead);
     void DispatchPacket(const TPacket& packet);
+    // Read, Write, Restore, the status query and the test buttons run the
+    // configuration workflows.
+    void WireWorkflows();
 
     TLoginState m_login;
     TComPort* m_mainComPort = nullptr;
@@ -185,6 +191,8 @@ private:
     std::unique_ptr<TFirmware> m_firmware;
     std::unique_ptr<TFirmwareUpdate> m_firmwareUpdate;
     std::unique_ptr<TSettingsFileFlow> m_settingsFileFlow;
+    std::unique_ptr<TWindowWorkflowHost> m_flowHost;
+    std::unique_ptr<TConfigurationFlow> m_flow;
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;

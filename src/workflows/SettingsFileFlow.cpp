@@ -16,6 +16,8 @@ TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
     for (Builder build : kBuilders) {
         const std::size_t index = TSettingsFile::NewPacket(packets);
         (catalogue.*build)(packets[index].Items);
+        // A file keeps the names of rows the tables here do not have.
+        catalogue.AppendHeldItems(int(index), packets[index].Items);
     }
     return packets;
 }

@@ -23,7 +23,8 @@ inline const QString kSaveSettingsTitle = QStringLiteral("Save settings");
 inline const QString kOpenSettingsTitle = QStringLiteral("Load settings");
 inline const QString kSettingsFileFilter = QStringLiteral("N settings (*.nst)|*.nst|All files (*.*)|*.*");
 
-// The item lists of groups 0 to 7 from the pages, one packet per group.
+// The item lists of groups 0 to 7 from the pages, one packet per group, with
+// the names received for rows the names tables do not have (kept for files only).
 TPacketArray BuildSettingsPackets(const TCatalogue& catalogue);
 
 // Builds groups 0 to 7 from the pages and saves them. False when the file could

@@ -28,11 +28,13 @@ struct TCatalogueFixture {
     // What the resolver answers for the cloud host name, and how often it was asked.
     QString resolved = QStringLiteral("0");
     int resolveCalls = 0;
+    // Appended to every translation (" %1 %2" shows the arguments of a message).
+    QString lookupSuffix;
     TCatalogue catalogue{pages.Controls(), Services()};
 
     TCatalogueServices Services() {
         TCatalogueServices services;
-        services.Lookup = [](const QString& key) { return key; };
+        services.Lookup = [this](const QString& key) { return key + lookupSuffix; };
         services.FullAccess = [this] { return fullAccess; };
         services.ResolveHost = [this](const QString&) {
             ++resolveCalls;

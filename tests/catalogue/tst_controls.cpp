@@ -1,30 +1,19 @@
 // The platform controls the pages are built from: integer edit with its
 // hexadecimal mode, spin edit keeping received values, masked edit, grid.
+#include "FieldProblem.h"
+#include "GridTyping.h"
 #include "IntEdit.h"
 #include "KeyFilterEdit.h"
 #include "MaskEdit.h"
 #include "NextGrid.h"
 #include "SpinEdit.h"
+#include "TextCodec.h"
 #include "TextLimit.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-// Types into a grid cell the way a user does: open the editor, type, press Enter.
-void TypeIntoCell(TNextGrid& grid, int row, int column, const QString& keys) {
-    grid.setCurrentCell(row, column);
-    grid.editItem(grid.item(row, column));
-    auto* editor = qobject_cast<QLineEdit*>(grid.viewport()->focusWidget());
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, keys);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The view commits the editor's text from its event loop.
-    QCoreApplication::processEvents();
-}
-} // namespace
 
 class TestControls : public QObject {
     Q_OBJECT
@@ -258,6 +247,79 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Delete); // this filter refuses backspace
         editor->InsertFiltered(QStringLiteral("4x5y6z7"));
         QCOMPARE(editor->text(), QStringLiteral("456"));
+    }
+
+    // Characters outside the code page: the distinct ones, in order, whole
+    // even outside the 16-bit range.
+    void textCodec_namesTheCharactersItCannotCarry_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("unencodable");
+        QTest::newRow("plain and accented Latin") << QStringLiteral("Jürgen Møller ©€") << QString();
+        QTest::newRow("Polish letters, each once") << QStringLiteral("Łódź łąka") << QStringLiteral("Łźłą");
+        QTest::newRow("a character beyond 16 bits") << QStringLiteral("Ann \U0001F600") << QStringLiteral("\U0001F600");
+    }
+    void textCodec_namesTheCharactersItCannotCarry() {
+        QFETCH(QString, text);
+        QFETCH(QString, unencodable);
+        QCOMPARE(TextCodec::unencodable(text), unencodable);
+        QCOMPARE(TextCodec::canEncode(text), unencodable.isEmpty());
+    }
+
+    // A field watched for problems is tinted while its text has one, whether
+    // typed or set by code, and plain again once it is mended.
+    void watchedEdit_isTintedWhileItsTextHasAProblem() {
+        QLineEdit edit;
+        const QColor plain = edit.palette().color(QPalette::Base);
+        WatchProblem(&edit, [](const QString& text) {
+            return text.contains(QLatin1Char('!')) ? QStringLiteral("no '!'") : QString();
+        });
+        QVERIFY(!ProblemShown(&edit));
+        TypeText(&edit, QStringLiteral("Hi!"));
+        QVERIFY(ProblemShown(&edit));
+        QCOMPARE(edit.palette().color(QPalette::Base), ProblemTint());
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QVERIFY(!ProblemShown(&edit));
+        QCOMPARE(edit.palette().color(QPalette::Base), plain);
+        edit.setText(QStringLiteral("!"));
+        QVERIFY(ProblemShown(&edit));
+    }
+
+    // The grid's text check: a cell with a problem is painted tinted, its
+    // editor is tinted as the problem is typed, other cells stay plain.
+    void grid_textCheckMarksCellsAndTheEditorAsTyped() {
+        TNextGrid grid;
+        TNextGrid::TColumn text;
+        text.Name = QStringLiteral("NxTextColumn2");
+        grid.SetColumns({text});
+        grid.AddRows(2);
+        grid.SetTextCheck([](int, const QString& t) { return TextCodec::unencodable(t); });
+        grid.resize(200, 120);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        grid.SetCellText(0, 0, QStringLiteral("Łódź"));
+        grid.SetCellText(1, 0, QStringLiteral("Köln"));
+        QCOMPARE(grid.CellProblem(0, 0), QStringLiteral("Łź"));
+        QVERIFY(grid.CellProblem(1, 0).isEmpty());
+        grid.clearSelection();
+        grid.setCurrentItem(nullptr);
+        const QImage shot = grid.viewport()->grab().toImage();
+        auto background = [&](int row) {
+            const QRect cell = grid.visualItemRect(grid.item(row, 0));
+            return QColor(shot.pixel(cell.right() - 4, cell.center().y()));
+        };
+        QCOMPARE(background(0), ProblemTint());
+        QVERIFY(background(1) != ProblemTint());
+
+        QLineEdit* editor = OpenCellEditor(grid, 1, 0);
+        QVERIFY(editor);
+        QVERIFY(!ProblemShown(editor));
+        editor->end(false);
+        TypeText(editor, QStringLiteral("ł"));
+        QVERIFY(ProblemShown(editor));
+        QCOMPARE(editor->toolTip(), QStringLiteral("ł"));
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QVERIFY(!ProblemShown(editor));
     }
 };
 

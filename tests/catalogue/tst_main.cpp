@@ -11,12 +11,14 @@ QObject* NewTestChannels();
 QObject* NewTestPages();
 QObject* NewTestDeviceLists();
 QObject* NewTestModelMatrix();
+QObject* NewTestNames();
+QObject* NewTestEventCode();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
     for (auto make : {NewTestControls, NewTestCatalogue, NewTestGroup0, NewTestChannels, NewTestPages,
-                      NewTestDeviceLists, NewTestModelMatrix}) {
+                      NewTestDeviceLists, NewTestModelMatrix, NewTestNames, NewTestEventCode}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

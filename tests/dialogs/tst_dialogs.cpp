@@ -1,7 +1,9 @@
-// The access code dialog, the wait window and the About window.
+// The access code dialog, the wait window, the About window and the event code
+// dialog.
 
 #include "AboutPictures.h"
 #include "AccessCodeForm.h"
+#include "EventCodeForm.h"
 #include "LanguageFile.h"
 #include "N_About.h"
 #include "N_Language.h"
@@ -505,16 +507,19 @@ private slots:
         FakeMainWindow main;
         main.idle = false;
         ShowWaitWindow(&main);
-        QStringList keys = TranslatableKeys(&access) + TranslatableKeys(WaitWindow());
+        TEventCodeFrm eventCode;
+        QStringList keys = TranslatableKeys(&access) + TranslatableKeys(WaitWindow()) + TranslatableKeys(&eventCode);
         delete WaitWindow();
         QVERIFY(keys.contains(QStringLiteral("Remember")));
+        QVERIFY(keys.contains(QStringLiteral("Classificator")));
         QVERIFY(keys.contains(QStringLiteral("PleaseWait")));
         // The About window's texts and the dialog's message, looked up one by one.
         keys << "About"
              << "ProgramVersion"
              << "UpdateDate"
              << "MainForm"
-             << "WrongAccessCodeLength";
+             << "WrongAccessCodeLength"
+             << "EmptyQualifier";
 
         const QStringList languages = Translator()->LanguageNames();
         QVERIFY(languages.size() >= 2);
@@ -537,7 +542,10 @@ private slots:
             ShowWaitWindow(&main);
             TNAboutFrm about;
             about.Prepare();
-            for (QWidget* window : QList<QWidget*>{&access, WaitWindow(), &about}) {
+            TEventCodeFrm eventCode;
+            Translator()->RegisterForm(&eventCode);
+            eventCode.show();
+            for (QWidget* window : QList<QWidget*>{&access, WaitWindow(), &about, &eventCode}) {
                 for (QWidget* control : window->findChildren<QWidget*>()) {
                     if (!control->isVisibleTo(window) || control->objectName().isEmpty())
                         continue;
@@ -579,8 +587,12 @@ private slots:
             TNAboutFrm about;
             about.Prepare();
             about.show();
+            TEventCodeFrm eventCode;
+            Translator()->RegisterForm(&eventCode);
+            eventCode.SetCode(false, QStringLiteral("R 130 01 001"));
+            eventCode.show();
             const QList<QPair<QString, QWidget*>> shots{
-                {"access", &access}, {"wait", WaitWindow()}, {"about", &about}};
+                {"access", &access}, {"wait", WaitWindow()}, {"about", &about}, {"eventcode", &eventCode}};
             for (const auto& [name, window] : shots) {
                 const QPixmap shot = window->grab();
                 QCOMPARE(shot.size(), window->size());

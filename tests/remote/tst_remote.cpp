@@ -656,7 +656,9 @@ private slots:
         QVERIFY(!window.Connections()->tmrTCPTimeout()->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(device.client.Connections(), 2, 3000);
         QTRY_COMPARE(window.NoLangRemotePeerLab->text(), Msg("RemotePeer") + QStringLiteral(" 127.0.0.1"));
-        QVERIFY(m_prompts->shown.isEmpty());
+        // The only question was the read's access code (no code remembered),
+        // which the script closed: nothing but the status query reached the device.
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("AccessCodeFrm")});
     }
 
     void window_connectWithoutDevice_failsAtOnceWithTheReason() {

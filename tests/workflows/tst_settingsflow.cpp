@@ -2,6 +2,9 @@
 // messages through scripted prompts, the pages seen through the identity panels
 // that the group 0 reader fills.
 #include "Catalogue.h"
+#include "NamesPanel.h"
+#include "NextGrid.h"
+#include "PageTextSms.h"
 #include "ScriptedPrompts.h"
 #include "SettingsFileFlow.h"
 #include "SettingsFileSupport.h"
@@ -166,6 +169,36 @@ private slots:
         TPacketArray loaded;
         QVERIFY(TSettingsFile().LoadFromFile(f.path("saved.nst"), loaded));
         QCOMPARE(loaded.size(), std::size_t(9));
+    }
+
+    // A file of a device with 32 users opened on a table of 16 rows, saved
+    // again: the 16 names the table cannot show are kept, as they were read;
+    // what a write to the device would send has the table's 16 rows.
+    void save_keepsNamesOfRowsTheTableLacks() {
+        Fixture f;
+        TNextGrid* users = f.pages.Controls().TextSMSreportingTbs->NamesPanel()->UsersNamesGrd();
+        users->ClearRows();
+        users->AddRows(16);
+        QByteArray file("100Office\r\n\r\n");
+        for (int row = 0; row < 32; ++row)
+            file += QByteArray::number(300 + row) + QByteArray::number(row + 1).rightJustified(3, '0') + " User " +
+                    QByteArray::number(row + 1) + "\r\n";
+        file += "\r\n";
+        QVERIFY(WriteBytes(f.path("site.nst"), file));
+        QVERIFY(LoadSettingsFile(f.catalogue, f.path("site.nst")));
+
+        TPacketDataArray written;
+        f.catalogue.BuildGroup3(written);
+        QCOMPARE(written.size(), std::size_t(16));
+        QVERIFY(SaveSettingsFile(f.catalogue, f.path("again.nst")));
+        TPacketArray loaded;
+        QVERIFY(TSettingsFile().LoadFromFile(f.path("again.nst"), loaded));
+        QVERIFY(loaded.size() > 3);
+        const TPacketDataArray& saved = loaded[3].Items;
+        QCOMPARE(saved.size(), std::size_t(32));
+        QCOMPARE(saved[20].Id, std::string("320"));
+        QCOMPARE(saved[20].Value, std::string("021 User 21"));
+        QCOMPARE(saved[31].Value, std::string("032 User 32"));
     }
 
     void save_failing_showsTheMessageAndKeepsTheOldFile_data() {

@@ -104,9 +104,10 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
 
 std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code) {
     const std::string typed = options.get("code");
-    if (typed.size() != 4 || typed.find_first_not_of("0123456789") != std::string::npos)
-        return usageError("--code takes the four-digit access code", usage);
-    code = typed + "00"; // typed as four digits, sent as six characters
+    if ((typed.size() != 4 && typed.size() != 6) || typed.find_first_not_of("0123456789") != std::string::npos)
+        return usageError("--code takes the four-digit access code (or the six digits sent on the line)", usage);
+    // Typed as four digits, sent as six characters; six digits pass unchanged.
+    code = typed.size() == 4 ? typed + "00" : typed;
     return std::nullopt;
 }
 

@@ -48,7 +48,8 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
                                       const std::vector<std::string>& known,
                                       const std::vector<std::string>& flags, DeviceOptions& out,
                                       bool positionalArgs = false);
-// The required --code NNNN as the six characters sent: "NNNN00".
+// The required --code as the six characters sent: four digits NNNN become
+// "NNNN00", six digits pass unchanged.
 std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code);
 
 // A text of the language file for the console: its CR LF line breaks become LF.

@@ -1,0 +1,369 @@
+#include "ConfigurationFlow.h"
+
+#include "Catalogue.h"
+#include "DeviceIdentity.h"
+#include "IntEdit.h"
+#include "ItemEncoding.h"
+#include "LoginState.h"
+#include "MaskEdit.h"
+#include "N_Common.h"
+#include "PageMain.h"
+#include "PageReporting.h"
+#include "TextCodec.h"
+#include "WorkflowHost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <exception>
+
+namespace {
+
+// The device's access codes are typed as four digits; on the wire "00" follows.
+constexpr int kTypedCodeLength = 4;
+const std::string kWireCodeSuffix = "00";
+
+} // namespace
+
+// One command at a time: a second one started from an event inside the first
+// one's wait is turned away. However the command ends, the wait window is let go
+// as soon as the link is idle.
+class TConfigurationFlow::TRunning {
+public:
+    explicit TRunning(TConfigurationFlow& owner) : m_owner(owner), m_acquired(!owner.m_running) {
+        if (m_acquired)
+            m_owner.m_running = true;
+    }
+    ~TRunning() {
+        if (!m_acquired)
+            return;
+        m_owner.m_running = false;
+        m_owner.m_host.EndWaitWindow();
+    }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+    explicit operator bool() const { return m_acquired; }
+
+private:
+    TConfigurationFlow& m_owner;
+    bool m_acquired;
+};
+
+TConfigurationFlow::TConfigurationFlow(TDataCommunication& comm, TCatalogue& catalogue, TLoginState& login,
+                                       IWorkflowHost& host)
+    : m_comm(comm), m_catalogue(catalogue), m_login(login), m_host(host) {}
+
+QString TConfigurationFlow::Lookup(const char* key) const {
+    return m_host.Lookup(QString::fromLatin1(key));
+}
+
+QString TConfigurationFlow::KeyText(const std::string& key) const {
+    return m_host.Lookup(QString::fromStdString(key));
+}
+
+void TConfigurationFlow::ShowStatusKey() {
+    // An empty key has nothing to say: a read that failed that way (a packet out
+    // of order) has posted its own message already.
+    if (m_comm.StatusKey.empty())
+        return;
+    m_host.EndWaitWindow();
+    m_host.ShowMessage(KeyText(m_comm.StatusKey));
+}
+
+// ---------------------------------------------------------------- commands
+
+TFlowResult TConfigurationFlow::ReadBtnClick() {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    m_host.SetIdleTimer(false);
+    const TFlowResult result = ReadConfigurationInner(false);
+    m_host.SetIdleTimer(true);
+    return result;
+}
+
+TFlowResult TConfigurationFlow::WriteBtnClick() {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    // Pages that no read (or write) has filled are never sent.
+    if (!m_login.SettingsRead())
+        return TFlowResult::Refused;
+    m_host.SetIdleTimer(false);
+    const TFlowResult result = ValidateConfigurationInner() ? WriteConfigurationInner() : TFlowResult::Refused;
+    m_host.SetIdleTimer(true);
+    return result;
+}
+
+TFlowResult TConfigurationFlow::StatusBtnClick() {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    m_host.SetIdleTimer(false);
+    m_host.ShowWaitWindow();
+    const bool ok = m_comm.QueryStatus();
+    if (!ok)
+        ShowStatusKey();
+    m_host.SetIdleTimer(true);
+    return ok ? TFlowResult::Done : TFlowResult::Failed;
+}
+
+TFlowResult TConfigurationFlow::RestoreBtnClick() {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    if (!m_host.ConfirmRestore(Lookup("Confirm"), Lookup("ConfirmReset")))
+        return TFlowResult::Cancelled;
+    return ReadConfigurationInner(true);
+}
+
+void TConfigurationFlow::Button1Click() {
+    TRunning running(*this);
+    if (!running)
+        return;
+    if (!m_comm.QueryStatus())
+        m_host.ShowMessage(QStringLiteral("Can not get status"));
+}
+
+void TConfigurationFlow::Button3Click() {
+    TRunning running(*this);
+    if (!running)
+        return;
+    m_comm.ReadSettings(kTestAccessCode, true, false);
+}
+
+// ---------------------------------------------------------------- workflows
+
+TFlowResult TConfigurationFlow::ReadConfiguration(bool restore) {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    return ReadConfigurationInner(restore);
+}
+
+bool TConfigurationFlow::ValidateConfiguration() {
+    TRunning running(*this);
+    return running && ValidateConfigurationInner();
+}
+
+bool TConfigurationFlow::CheckBeforeSending() {
+    TRunning running(*this);
+    return running && CheckBeforeSendingInner();
+}
+
+TFlowResult TConfigurationFlow::WriteConfiguration() {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    return WriteConfigurationInner();
+}
+
+TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
+    m_catalogue.RestoreChannelLists();
+    bool skipPrompt = m_login.Remember();
+    bool remember = m_login.Remember();
+    bool attemptFailed = false;
+    TFlowResult result = TFlowResult::Failed;
+    for (;;) {
+        if (!restore) {
+            std::string candidate = m_login.Remember() ? m_login.AccessCode() : std::string(kDefaultAccessCode);
+            if (skipPrompt) {
+                skipPrompt = false;
+            } else {
+                m_host.EndWaitWindow();
+                if (!m_host.AskAccessCode(candidate, remember)) {
+                    result = attemptFailed ? TFlowResult::Failed : TFlowResult::Cancelled;
+                    break;
+                }
+            }
+            m_login.SetAccessCode(candidate);
+            SetRememberAccessCode(remember);
+        }
+        m_host.ShowWaitWindow();
+        // The pages change only when every packet of the reply has arrived.
+        if (m_comm.ReadSettings(m_login.AccessCode(), true, restore)) {
+            SetAccessLevel(AccessLevelRule());
+            SetSettingsRead(true);
+            result = TFlowResult::Done;
+            break;
+        }
+        attemptFailed = true;
+        ShowStatusKey();
+        // A restore uses the code in force and asks nothing, so nothing could
+        // change for a second attempt: it ends after its first failure. The
+        // device may have restored itself all the same; Read shows what it holds.
+        if (restore)
+            break;
+    }
+    // The fields that follow the protocol follow what was just read (or what the
+    // pages held, after a cancel).
+    m_catalogue.ProtocolCmbChange();
+    m_host.EndWaitWindow();
+    return result;
+}
+
+bool TConfigurationFlow::ValidateConfigurationInner() {
+    const TCatalogueControls& pages = m_catalogue.Controls();
+    TMainPage* main = pages.MainTbs;
+    TReportingPage* reporting = pages.GPRSGSMReportingTbs;
+    const bool n05 = StartsWithAny(m_catalogue.ModelText(), N05List);
+
+    // Only full access shows the access code field.
+    if (m_login.FullAccess() && main->AccessCodeEdt()->text().size() != kTypedCodeLength) {
+        m_host.ShowMessage(Lookup("WrongAccessCodeLength"));
+        m_host.FocusField(main, main->AccessCodeEdt(), true);
+        return false;
+    }
+    if (n05) {
+        const auto refuse = [&](const char* key, QLineEdit* field) {
+            m_host.ShowError(Lookup(key));
+            m_host.FocusField(reporting, field, false);
+            return false;
+        };
+        if (reporting->moduleIdEdt()->text().size() < 3)
+            return refuse("wrongModuleIdLength", reporting->moduleIdEdt());
+        if (reporting->cidPingChk()->isChecked()) {
+            if (reporting->cidCodeEdt()->text().isEmpty())
+                return refuse("wrongCidCodeLength", reporting->cidCodeEdt());
+            if (reporting->cidGroupEdt()->text().isEmpty())
+                return refuse("wrongCidGroupLength", reporting->cidGroupEdt());
+            if (reporting->cidZoneEdt()->text().isEmpty())
+                return refuse("wrongCidZoneLength", reporting->cidZoneEdt());
+        }
+    }
+    // A question the user may overrule.
+    if (reporting->APNedt()->text().isEmpty() || main->PanelTypesCmb()->currentIndex() < 0)
+        return m_host.Confirm(Lookup("emptyApnOrPanelType"));
+    return true;
+}
+
+bool TConfigurationFlow::CheckBeforeSendingInner() {
+    TReportingPage* reporting = m_catalogue.Controls().GPRSGSMReportingTbs;
+    if (StartsWithAny(m_catalogue.ModelText(), N05List) && reporting->hexCh1()->isChecked() &&
+        reporting->EncryptionKeyEdt()->text().size() % 2 != 0) {
+        m_host.ShowError(Lookup("badEncryptionLength"));
+        return false;
+    }
+    // A text the device's code page cannot carry would reach the device altered.
+    if (const QString unencodable = m_catalogue.UnencodableTextMessage(); !unencodable.isEmpty()) {
+        m_host.ShowError(unencodable);
+        return false;
+    }
+    return true;
+}
+
+std::array<TPacketDataArray, TConfigurationFlow::kWritePacketCount> TConfigurationFlow::BuildWriteGroups() const {
+    std::array<TPacketDataArray, kWritePacketCount> groups;
+    m_catalogue.BuildGroup0(groups[0]);
+    m_catalogue.BuildGroup1(groups[1]);
+    m_catalogue.BuildGroup2(groups[2]);
+    m_catalogue.BuildGroup3(groups[3]);
+    m_catalogue.BuildGroup4(groups[4]);
+    m_catalogue.BuildGroup5(groups[5]);
+    return groups;
+}
+
+bool TConfigurationFlow::SendGroups() {
+    using Builder = void (TCatalogue::*)(TPacketDataArray&) const;
+    static constexpr Builder kBuilders[kWritePacketCount] = {
+        &TCatalogue::BuildGroup0, &TCatalogue::BuildGroup1, &TCatalogue::BuildGroup2,
+        &TCatalogue::BuildGroup3, &TCatalogue::BuildGroup4, &TCatalogue::BuildGroup5,
+    };
+    for (int n = 1; n <= kWritePacketCount; ++n) {
+        TPacketDataArray items;
+        try {
+            (m_catalogue.*kBuilders[n - 1])(items);
+        } catch (const std::exception& error) {
+            m_host.EndWaitWindow();
+            m_host.ShowMessage(KeyText(error.what()));
+            return false;
+        }
+        // An empty group is not sent; the packets after it keep their numbers.
+        if (items.empty())
+            continue;
+        if (!m_comm.WritePacket(m_login.AccessCode(), items, static_cast<std::uint8_t>(n),
+                                static_cast<std::uint8_t>(kWritePacketCount))) {
+            ShowStatusKey();
+            return false;
+        }
+    }
+    return true;
+}
+
+TFlowResult TConfigurationFlow::WriteConfigurationInner() {
+    if (!CheckBeforeSendingInner())
+        return TFlowResult::Refused;
+    m_host.ShowWaitWindow();
+    // The first attempt uses the code in force without asking.
+    bool skipPrompt = true;
+    bool remember = m_login.Remember();
+    for (;;) {
+        std::string candidate = m_login.AccessCode();
+        if (skipPrompt) {
+            skipPrompt = false;
+        } else {
+            m_host.EndWaitWindow();
+            if (!m_host.AskAccessCode(candidate, remember))
+                return TFlowResult::Failed;
+        }
+        m_login.SetAccessCode(candidate);
+        SetRememberAccessCode(remember);
+        m_host.ShowWaitWindow();
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = SendGroups();
+        if (m_host.DebugVisible())
+            m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
+        if (ok) {
+            SetSettingsRead(true);
+            // The login follows a code the user may just have changed on the page.
+            const std::string code = CodeAfterWrite();
+            if (code != m_login.AccessCode())
+                m_login.SetAccessCode(code);
+            return TFlowResult::Done;
+        }
+        // Packets the device accepted stay written; the next attempt starts again
+        // with the first one.
+        m_host.EndWaitWindow();
+        m_host.ShowMessage(Lookup("ErrorSettingsWriteFailed"));
+    }
+}
+
+std::string TConfigurationFlow::CodeAfterWrite() const {
+    const TMainPage* main = m_catalogue.Controls().MainTbs;
+    const std::string model = m_catalogue.ModelText();
+    // The installer code is the second field, on the models that have one (the N20
+    // family and N05); a user-level login and every other model (the N3 family
+    // has no second field) follow the first. The code is taken as it was sent:
+    // four characters, zero-filled.
+    const bool secondField = StartsWithAny(model, N20Family) || StartsWithAny(model, N05List);
+    const QLineEdit* field = m_login.FullAccess() && secondField ? main->AccessCode2Edt() : main->AccessCodeEdt();
+    return FixWidth(TextCodec::fromQString(field->text()), kTypedCodeLength) + kWireCodeSuffix;
+}
+
+// ---------------------------------------------------------------- login state
+
+bool TConfigurationFlow::AccessLevelRule() const {
+    if (!StartsWithAny(m_catalogue.ModelText(), N20Family))
+        return true;
+    const QLineEdit* installerCode = m_catalogue.Controls().MainTbs->AccessCode2Edt();
+    return m_login.AccessCode() == TextCodec::fromQString(installerCode->text()) + kWireCodeSuffix;
+}
+
+void TConfigurationFlow::ApplyAccessLevel() {
+    SetAccessLevel(AccessLevelRule());
+}
+
+void TConfigurationFlow::SetAccessLevel(bool full) {
+    m_login.SetAccessLevel(full);
+}
+
+void TConfigurationFlow::SetSettingsRead(bool value) {
+    m_login.SetSettingsRead(value);
+}
+
+void TConfigurationFlow::SetRememberAccessCode(bool value) {
+    m_login.SetRememberAccessCode(value);
+}

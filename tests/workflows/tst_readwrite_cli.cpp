@@ -1,0 +1,292 @@
+// nconfig-cli read, write and restore against nconfig-devsim on a
+// pseudo-terminal, run as the user runs them: what reaches the device (its
+// request log), what is printed, the settings files and the exit status.
+
+#include "Catalogue.h"
+#include "ComPortPty.h"
+#include "DeviceEmulator.h"
+#include "N_Language.h"
+#include "N_SettingsFile.h"
+#include "RunTool.h"
+#include "SettingsFileFlow.h"
+#include "TempSettings.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// nconfig-devsim for the life of the object, logging every request it gets.
+class Sim {
+public:
+    Sim(const QStringList& args, const QString& log) : m_log(log) {
+        m_process.start(ToolPath(QStringLiteral("nconfig-devsim")), args + QStringList{"--log", log});
+        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
+            m_port = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    ~Sim() {
+        m_process.closeWriteChannel(); // ends it
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    QString port() const { return m_port; }
+
+    // The requests the device got: command, code and items of each.
+    QList<QJsonObject> requests() const {
+        QList<QJsonObject> out;
+        QFile file(m_log);
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+    QStringList commands() const {
+        QStringList out;
+        for (const QJsonObject& r : requests())
+            out << r.value(QStringLiteral("command")).toString();
+        return out;
+    }
+    QList<QJsonObject> requests(const QString& command) const {
+        QList<QJsonObject> out;
+        for (const QJsonObject& r : requests())
+            if (r.value(QStringLiteral("command")).toString() == command)
+                out << r;
+        return out;
+    }
+
+private:
+    QProcess m_process;
+    QString m_port;
+    QString m_log;
+};
+
+// The value an item has in a request, or a null string.
+QString ItemValue(const QJsonObject& request, const QString& id) {
+    for (const QJsonValue& item : request.value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("id")).toString() == id)
+            return item.toObject().value(QStringLiteral("value")).toString();
+    return {};
+}
+
+// The texts as the console shows them.
+QString ConsoleText(const char* key) {
+    return Lookup(QString::fromLatin1(key)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+class TestReadWriteCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) ||
+            !QFile::exists(ToolPath(QStringLiteral("nconfig-devsim"))))
+            QSKIP("nconfig-cli or nconfig-devsim not built");
+        if (!TPtyEmulatorServer::Supported())
+            QSKIP("no pseudo-terminals on this system");
+        m_settings = std::make_unique<TempSettings>();
+        CreateTranslator();
+    }
+
+    // read prints the configuration as the pages hold it, or saves exactly the
+    // file the window's Save makes of the same configuration.
+    void read_printsTheGroupsOrSavesTheFile() {
+        Sim sim({}, log("read"));
+        QVERIFY(!sim.port().isEmpty());
+        const TToolRun printed = RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234"});
+        QCOMPARE(printed.exitCode, 0);
+        QVERIFY2(printed.out.startsWith(QStringLiteral("# group 0 (")), qPrintable(printed.out));
+        QVERIFY(printed.out.contains(QStringLiteral("\n030\tinternet\n")));
+        QVERIFY(printed.out.contains(QStringLiteral("\n# group 7 (")));
+        QCOMPARE(sim.commands().mid(0, 2), (QStringList{"F0", "F2"}));
+        QCOMPARE(sim.requests(QStringLiteral("F2")).first().value(QStringLiteral("code")).toString(),
+                 QStringLiteral("123400"));
+
+        const QString saved = file(QStringLiteral("read.nst"));
+        const TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234", "-o", saved});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.isEmpty());
+
+        // The window's Save after a read of the same device.
+        DeviceEmulator device(EmulatorFamily::N20D);
+        THeadlessPages pages;
+        TCatalogue catalogue(pages.Controls(), {{}, {}, {}, [](const QString&) { return QStringLiteral("0"); }});
+        catalogue.DispatchReply("F1", {{"000", device.modelText()}, {"002", device.version()}});
+        for (int group = 0; group <= 9; ++group)
+            if (!device.group(group).empty())
+                catalogue.DispatchReply("F3", device.group(group));
+        catalogue.ProtocolCmbChange();
+        const QString expected = file(QStringLiteral("window.nst"));
+        QVERIFY(SaveSettingsFile(catalogue, expected));
+        QFile a(saved), b(expected);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+    }
+
+    void codes_fourDigitsGetZerosSixPassUnchanged_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("four digits") << "1234" << 0 << "123400";
+        QTest::newRow("six digits") << "123400" << 0 << "123400";
+        QTest::newRow("another code") << "4321" << 1 << "432100";
+        QTest::newRow("three digits") << "123" << 2 << "";
+        QTest::newRow("letters") << "12a4" << 2 << "";
+    }
+    void codes_fourDigitsGetZerosSixPassUnchanged() {
+        QFETCH(QString, typed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, sent);
+        Sim sim({}, log("codes"));
+        const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
+                                     {"read", "--port", sim.port(), "--code", typed, "--timeout", "1000"});
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 2) {
+            QVERIFY(run.err.contains(QStringLiteral("usage:")));
+            QVERIFY(sim.requests().isEmpty());
+            return;
+        }
+        QCOMPARE(sim.requests(QStringLiteral("F2")).first().value(QStringLiteral("code")).toString(), sent);
+        if (exitCode == 1) {
+            QVERIFY2(run.err.contains(ConsoleText("ErrorWrongPassword")), qPrintable(run.err));
+            QVERIFY(run.err.contains(ConsoleText("ErrorReceivingPackets")));
+            QVERIFY(run.out.isEmpty());
+        }
+    }
+
+    void write_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QByteArray>("nst"); // "" for a file that is not there
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("key");    // a text on stderr
+        QTest::addColumn<QString>("change"); // a line on stdout
+        QTest::addColumn<QString>("apn");    // item 030 sent; "" when nothing is written
+        QTest::addColumn<QStringList>("commands"); // what reached the device before the writes
+        const QStringList read{"F0", "F2"};
+        const QByteArray apn = "030apn.example\r\n\r\n";
+        QTest::newRow("writes and says so")
+            << QStringList{} << apn << QStringList{"--yes"} << 0 << "SettingsWritten"
+            << "0\t030\tinternet\tapn.example" << "apn.example" << read;
+        QTest::newRow("dry run sends nothing")
+            << QStringList{} << apn << QStringList{"--yes", "--dry-run"} << 0 << ""
+            << "0\t030\tinternet\tapn.example" << "" << read;
+        QTest::newRow("empty APN: asked, no without --yes")
+            << QStringList{} << QByteArray("030\r\n\r\n") << QStringList{} << 1 << "emptyApnOrPanelType" << ""
+            << "" << read;
+        QTest::newRow("empty APN written with --yes")
+            << QStringList{} << QByteArray("030\r\n\r\n") << QStringList{"--yes"} << 0 << "emptyApnOrPanelType"
+            << "0\t030\tinternet\t" << "<empty>" << read;
+        QTest::newRow("refused field: nothing sent")
+            << QStringList{"--model", "N05"} << QByteArray("072A1\r\n\r\n") << QStringList{"--yes"} << 1
+            << "wrongModuleIdLength" << "" << "" << read;
+        QTest::newRow("wrong code: refused at the read")
+            << QStringList{"--code", "4321"} << apn << QStringList{"--yes"} << 1 << "ErrorWrongPassword" << ""
+            << "" << read;
+        QTest::newRow("missing file: the device is not asked")
+            << QStringList{} << QByteArray() << QStringList{"--yes"} << 1 << "ErrorLoadSettings" << "" << ""
+            << QStringList{};
+    }
+    void write() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QByteArray, nst);
+        QFETCH(QStringList, extra);
+        QFETCH(int, exitCode);
+        QFETCH(QString, key);
+        QFETCH(QString, change);
+        QFETCH(QString, apn);
+        QFETCH(QStringList, commands);
+        const QString input = file(QStringLiteral("write-%1.nst").arg(QTest::currentDataTag()));
+        if (!nst.isEmpty()) {
+            QFile out(input);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(nst);
+        }
+        Sim sim(simArgs, log("write"));
+        const TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"),
+                    QStringList{"write", "--port", sim.port(), "--code", "1234", "-i", input} + extra);
+        QCOMPARE(run.exitCode, exitCode);
+        if (!key.isEmpty())
+            QVERIFY2(run.err.contains(ConsoleText(key.toLatin1().constData())), qPrintable(run.err));
+        if (!change.isEmpty())
+            QVERIFY2(run.out.contains(QLatin1Char('\n') + change + QLatin1Char('\n')), qPrintable(run.out));
+        const QList<QJsonObject> writes = sim.requests(QStringLiteral("F4"));
+        QStringList before;
+        for (const QString& command : sim.commands())
+            if (command != QLatin1String("F4") && command != QLatin1String("FF"))
+                before << command;
+        QCOMPARE(before, commands);
+        if (apn.isEmpty()) {
+            QVERIFY(writes.isEmpty());
+            return;
+        }
+        QVERIFY(!writes.isEmpty());
+        QCOMPARE(writes.first().value(QStringLiteral("packet_number")).toInt(), 1);
+        QCOMPARE(writes.first().value(QStringLiteral("packet_count")).toInt(), 6);
+        QCOMPARE(writes.first().value(QStringLiteral("code")).toString(), QStringLiteral("123400"));
+        QCOMPARE(ItemValue(writes.first(), QStringLiteral("030")), apn == QLatin1String("<empty>") ? QString("") : apn);
+    }
+
+    void restore_needsYesAndSavesTheFactorySettings() {
+        {
+            Sim sim({}, log("restore-refused"));
+            const TToolRun run = RunTool(QStringLiteral("nconfig-cli"), {"restore", "--port", sim.port(), "--code", "1234"});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY(run.err.contains(QStringLiteral("--yes")));
+            QVERIFY(sim.requests().isEmpty());
+        }
+        Sim sim({}, log("restore"));
+        const QString saved = file(QStringLiteral("restored.nst"));
+        const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
+                                     {"restore", "--port", sim.port(), "--code", "1234", "--yes", "-o", saved});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains(ConsoleText("FactorySettingsRestored")), qPrintable(run.err));
+        QCOMPARE(sim.commands().mid(0, 2), (QStringList{"F0", "F5"}));
+        QCOMPARE(sim.requests(QStringLiteral("F5")).first().value(QStringLiteral("code")).toString(),
+                 QStringLiteral("123400"));
+        TPacketArray blocks;
+        QVERIFY(TSettingsFile().LoadFromFile(saved, blocks));
+        QVERIFY(blocks.size() >= 8);
+        QVERIFY(DescribeItems(blocks.front()).contains("030:internet"));
+    }
+
+    void restore_failedIsNotTriedAgain() {
+        Sim sim({"--silent=2"}, log("restore-silent"));
+        const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
+                                     {"restore", "--port", sim.port(), "--code", "1234", "--yes", "--timeout", "300"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(ConsoleText("ErrorNoResponse")), qPrintable(run.err));
+        QCOMPARE(sim.commands(), (QStringList{"F0", "F5"}));
+    }
+
+private:
+    QString log(const char* name) const {
+        return m_dir.filePath(QStringLiteral("%1-%2.jsonl").arg(QLatin1String(name), QTest::currentDataTag()));
+    }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+    static QByteArray DescribeItems(const TPacket& packet) {
+        QByteArray out;
+        for (const TPacketData& item : packet.Items)
+            out += QByteArray::fromStdString(item.Id + ":" + item.Value + ";");
+        return out;
+    }
+
+    std::unique_ptr<TempSettings> m_settings;
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestReadWriteCli)
+#include "tst_readwrite_cli.moc"

@@ -1,0 +1,371 @@
+// nconfig-cli read, write and restore: the window's read, write and factory
+// restore (src/workflows) on pages that are never shown, over the tool's own
+// link (DeviceSession). The same checks, the same packets, the same texts.
+
+#include "Catalogue.h"
+#include "Cli.h"
+#include "ConfigurationFlow.h"
+#include "DeviceSession.h"
+#include "LoginState.h"
+#include "N_Language.h"
+#include "N_SettingsFile.h"
+#include "SettingsCompare.h"
+#include "SettingsFileFlow.h"
+#include "TextCodec.h"
+#include "WorkflowHost.h"
+
+#include <QApplication>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using cli::ConsoleText;
+using cli::PrintError;
+
+const std::string kReadUsage =
+    std::string("usage: nconfig-cli read (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
+                "                        [-o FILE.nst] [--timeout MS] [--verbose]\n"
+                "\n"
+                "Asks the device for its identity and reads its whole configuration, as\n"
+                "Read in Nconfig does, then prints it group by group (one \"ID<TAB>VALUE\"\n"
+                "line per item, as the pages hold it) or, with -o, saves it to FILE.nst\n"
+                "exactly as Save in Nconfig would after that read.\n"
+                "\n"
+                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
+                "                     or the six digits sent on the line\n"
+                "  -o, --output FILE  the settings file to save\n"
+                "\n"
+                "Exit status 0 on success, 1 when the device or the file refuses (the\n"
+                "reason is printed), 2 for bad arguments.\n"
+                "\n") +
+    cli::kLinkOptionsUsage;
+
+const std::string kWriteUsage =
+    std::string("usage: nconfig-cli write (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
+                "                         -i FILE.nst [--yes] [--dry-run] [--timeout MS] [--verbose]\n"
+                "\n"
+                "Writes the settings file FILE.nst to the device, as Open and Write in\n"
+                "Nconfig do: asks the device for its identity, reads its configuration,\n"
+                "opens the file onto the pages, checks the fields, prints the items that\n"
+                "will change (\"GROUP<TAB>ID<TAB>OLD<TAB>NEW\") and writes the six packets.\n"
+                "A refused field prints its reason and nothing is sent.\n"
+                "\n"
+                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
+                "                     or the six digits sent on the line\n"
+                "  -i, --input FILE   the settings file to write\n"
+                "  --yes              write also when the APN is empty or no panel type is chosen\n"
+                "  --dry-run          stop before writing: nothing is sent to the device\n"
+                "\n"
+                "Exit status 0 on success, 1 when the device, the file or a check refuses\n"
+                "(the reason is printed), 2 for bad arguments.\n"
+                "\n") +
+    cli::kLinkOptionsUsage;
+
+const std::string kRestoreUsage =
+    std::string("usage: nconfig-cli restore (--port PORT | --listen [ADDR:]PORT) --code NNNN --yes\n"
+                "                           [-o FILE.nst] [--timeout MS] [--verbose]\n"
+                "\n"
+                "Makes the device return to its factory settings, as Restore in Nconfig\n"
+                "does, and prints the configuration it answers with (as read does) or,\n"
+                "with -o, saves it to FILE.nst. Every setting of the device is lost:\n"
+                "--yes is required.\n"
+                "\n"
+                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
+                "                     or the six digits sent on the line\n"
+                "  -o, --output FILE  the settings file to save\n"
+                "\n"
+                "Exit status 0 on success, 1 when the device or the file refuses (the\n"
+                "reason is printed), 2 for bad arguments.\n"
+                "\n") +
+    cli::kLinkOptionsUsage;
+
+// Console text of an 8-bit item text.
+std::string show(const std::string& ansi) {
+    return TextCodec::toQString(ansi).toStdString();
+}
+
+// The local 8-bit file name of the command line.
+QString fileArgument(const std::string& name) {
+    return QString::fromLocal8Bit(name.c_str());
+}
+
+// The workflows' host on a console: messages go to stderr; the access code was
+// given on the command line and is not asked for again; questions are answered
+// by --yes.
+class ConsoleFlowHost final : public IWorkflowHost {
+public:
+    ConsoleFlowHost(cli::DeviceSession& session, bool yes) : m_session(session), m_yes(yes) {}
+
+    QString Lookup(const QString& key) override { return ::Lookup(key); }
+    bool AskAccessCode(std::string&, bool&) override { return false; }
+    void ShowWaitWindow() override {}
+    void EndWaitWindow() override {}
+    void ShowMessage(const QString& text) override { PrintError(ConsoleText(text)); }
+    void ShowError(const QString& text) override { PrintError(ConsoleText(text)); }
+    bool Confirm(const QString& text) override {
+        PrintError(ConsoleText(text) + (m_yes ? " yes (--yes)" : " no: run with --yes to write anyway"));
+        return m_yes;
+    }
+    bool ConfirmRestore(const QString&, const QString&) override { return m_yes; }
+    void FocusField(QWidget*, QWidget*, bool) override {}
+    void SetIdleTimer(bool) override {}
+    bool DebugVisible() const override { return m_session.DebugVisible(); }
+    void AddDebugLine(const std::string& line) override { m_session.AddDebugLine(line); }
+
+private:
+    cli::DeviceSession& m_session;
+    bool m_yes;
+};
+
+// -i and -o stand for --input and --output.
+cli::Args longOptions(const cli::Args& args) {
+    cli::Args out;
+    for (const std::string& arg : args)
+        out.push_back(arg == "-i" ? "--input" : arg == "-o" ? "--output" : arg);
+    return out;
+}
+
+// Everything a configuration command runs on: the pages that are never shown,
+// their catalogue, the login and the workflows, on one link to the device.
+class ConfigSession {
+public:
+    ConfigSession(bool verbose, bool yes)
+        : m_app(makeApplication()), Session(verbose), m_host(Session, yes),
+          Catalogue(m_pages.Controls(), services()),
+          Flow(Session.Comm(), Catalogue, Login, m_host) {
+        // Every packet the device delivers reaches the pages; a copy is kept for
+        // the values the device had.
+        Session.Comm().PacketHandler = [this](const TPacket& packet) {
+            Session.Packets.push_back(packet);
+            Catalogue.DispatchReply(packet);
+        };
+    }
+
+    // Opens the link and asks for the identity, as the window's Connect does.
+    // False with the reason printed.
+    bool Connect(const cli::DeviceOptions& link) {
+        if (!Session.Open(link))
+            return false;
+        if (Flow.StatusBtnClick() != TFlowResult::Done) {
+            Session.FlushPosted();
+            Session.Close();
+            return false;
+        }
+        Flow.ApplyAccessLevel();
+        return true;
+    }
+
+    // The read with the code of the command line: the code counts as
+    // remembered, so the first attempt uses it without asking.
+    bool Read(const std::string& code, bool restore) {
+        Login.SetAccessCode(code);
+        Login.SetRememberAccessCode(true);
+        Session.Packets.clear();
+        const TFlowResult result = restore ? Flow.RestoreBtnClick() : Flow.ReadConfiguration(false);
+        Session.FlushPosted();
+        return result == TFlowResult::Done;
+    }
+
+    // Over the remote link the device is restarted with the code now in force.
+    void Close() { Session.Close(Login.AccessCode()); }
+
+private:
+    static std::unique_ptr<QApplication> makeApplication() {
+        // The pages are widgets that are never shown: no display is needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "nconfig-cli";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    TCatalogueServices services() {
+        TCatalogueServices services;
+        services.FullAccess = [this] { return Login.FullAccess(); };
+        services.DeviceVersion = [this](const std::string& version) {
+            Session.Comm().DeviceVersionField = version;
+        };
+        return services;
+    }
+
+    std::unique_ptr<QApplication> m_app;
+
+public:
+    cli::DeviceSession Session;
+
+private:
+    THeadlessPages m_pages;
+    ConsoleFlowHost m_host;
+
+public:
+    TLoginState Login;
+    TCatalogue Catalogue;
+    TConfigurationFlow Flow;
+};
+
+// The configuration as the pages hold it, group by group, as a settings file
+// would hold it.
+void PrintConfiguration(const TCatalogue& catalogue) {
+    const TPacketArray packets = BuildSettingsPackets(catalogue);
+    for (std::size_t group = 0; group < packets.size(); ++group) {
+        const TPacketDataArray& items = packets[group].Items;
+        std::cout << "# group " << group << " (" << items.size() << " items)\n";
+        for (const TPacketData& item : items)
+            std::cout << show(item.Id) << '\t' << show(item.Value) << '\n';
+    }
+}
+
+// Saves the pages as the window's Save does; false with the reason printed.
+bool Save(const TCatalogue& catalogue, const std::string& file) {
+    if (SaveSettingsFile(catalogue, fileArgument(file)))
+        return true;
+    PrintError(ConsoleText(Lookup(QStringLiteral("ErrorSaveSettings"))) + " (" + file + ")");
+    return false;
+}
+
+struct ConfigOptions {
+    cli::DeviceOptions link;
+    std::string code;
+    std::string input;
+    std::string output;
+    bool yes = false;
+    bool dryRun = false;
+};
+
+std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& usage, bool input,
+                                      ConfigOptions& out) {
+    const std::vector<std::string> known = {"code", input ? "input" : "output"};
+    std::vector<std::string> flags = {"yes"};
+    if (input)
+        flags.push_back("dry-run");
+    if (auto exit = cli::parseDeviceOptions(longOptions(args), usage, known, flags, out.link))
+        return exit;
+    const cli::Options& options = out.link.options;
+    if (auto exit = cli::parseAccessCode(options, usage, out.code))
+        return exit;
+    if (input) {
+        out.input = options.get("input");
+        if (out.input.empty())
+            return cli::usageError("write: -i FILE.nst is missing", usage);
+    } else if (options.has("output")) {
+        out.output = options.get("output");
+        if (out.output.empty())
+            return cli::usageError("-o needs a file name", usage);
+    }
+    out.yes = options.has("yes");
+    out.dryRun = options.has("dry-run");
+    return std::nullopt;
+}
+
+// read and restore: the same command with and without the factory restore.
+int ReadCommand(const cli::Args& args, bool restore) {
+    const std::string& usage = restore ? kRestoreUsage : kReadUsage;
+    ConfigOptions options;
+    if (auto exit = parseConfigOptions(args, usage, false, options))
+        return *exit;
+    if (restore && !options.yes)
+        return cli::usageError("restore: every setting of the device is lost; --yes is required", usage);
+
+    ConfigSession config(options.link.verbose, options.yes);
+    if (!config.Connect(options.link))
+        return cli::Failed;
+    const bool read = config.Read(options.code, restore);
+    config.Close();
+    if (!read)
+        return cli::Failed;
+    if (restore)
+        std::cerr << ConsoleText(Lookup(QStringLiteral("FactorySettingsRestored"))) << '\n';
+    if (!options.output.empty())
+        return Save(config.Catalogue, options.output) ? cli::Ok : cli::Failed;
+    PrintConfiguration(config.Catalogue);
+    return cli::Ok;
+}
+
+int ReadOnlyCommand(const cli::Args& args) {
+    return ReadCommand(args, false);
+}
+
+int RestoreCommand(const cli::Args& args) {
+    return ReadCommand(args, true);
+}
+
+// The groups the write sends against the values the device had: the items it
+// changes or adds. Items the device has and the write does not send stay as
+// they are.
+void PrintChanges(const TPacketArray& device, const TConfigurationFlow& flow) {
+    TPacketArray sent;
+    for (TPacketDataArray& items : flow.BuildWriteGroups()) {
+        sent.emplace_back();
+        sent.back().Items = std::move(items);
+    }
+    // The device's groups 6 to 9 are never written: left out.
+    TPacketArray before;
+    for (const TPacket& packet : device)
+        if (!packet.Items.empty() && !packet.Items.front().Id.empty() && packet.Items.front().Id[0] >= '0' &&
+            packet.Items.front().Id[0] <= '5')
+            before.push_back(packet);
+    std::cout << "# items that change (group, id, old value, new value)\n";
+    int changes = 0;
+    for (const TSettingsDifference& difference : CompareSettings(before, sent)) {
+        if (difference.kind == TSettingsDifference::Removed)
+            continue;
+        std::cout << difference.group << '\t' << show(difference.id) << '\t' << show(difference.left) << '\t'
+                  << show(difference.right) << '\n';
+        ++changes;
+    }
+    if (changes == 0)
+        std::cout << "# none\n";
+}
+
+int WriteCommand(const cli::Args& args) {
+    ConfigOptions options;
+    if (auto exit = parseConfigOptions(args, kWriteUsage, true, options))
+        return *exit;
+
+    ConfigSession config(options.link.verbose, options.yes);
+    // The file first: a file that cannot be read costs the device nothing.
+    const QString fileName = fileArgument(options.input);
+    TPacketArray blocks;
+    QString reason;
+    if (!TSettingsFile().LoadFromFile(fileName, blocks, &reason) || blocks.empty()) {
+        PrintError(ConsoleText(Lookup(QStringLiteral("ErrorLoadSettings"))) + " (" + options.input +
+                   (reason.isEmpty() ? std::string() : ": " + reason.toStdString()) + ")");
+        return cli::Failed;
+    }
+    if (!config.Connect(options.link))
+        return cli::Failed;
+    // As in the window, a write needs a read: the pages get the device's model
+    // and every setting the file does not hold.
+    if (!config.Read(options.code, false)) {
+        config.Close();
+        return cli::Failed;
+    }
+    const TPacketArray device = config.Session.Packets;
+    for (const TPacket& block : blocks)
+        config.Catalogue.DispatchReply("F3", block.Items);
+
+    int exit = cli::Failed;
+    if (config.Flow.ValidateConfiguration() && config.Flow.CheckBeforeSending()) {
+        PrintChanges(device, config.Flow);
+        if (options.dryRun) {
+            std::cout << "# dry run: nothing was written\n";
+            exit = cli::Ok;
+        } else if (config.Flow.WriteConfiguration() == TFlowResult::Done) {
+            std::cerr << ConsoleText(Lookup(QStringLiteral("SettingsWritten"))) << '\n';
+            exit = cli::Ok;
+        }
+    }
+    config.Session.FlushPosted();
+    config.Close();
+    return exit;
+}
+
+} // namespace
+
+NCONFIG_CLI_COMMAND("read", "read the whole configuration of a device; print it or save it (.nst)",
+                    ReadOnlyCommand);
+NCONFIG_CLI_COMMAND("write", "write a settings file (.nst) to a device", WriteCommand);
+NCONFIG_CLI_COMMAND("restore", "restore the factory settings of a device", RestoreCommand);
