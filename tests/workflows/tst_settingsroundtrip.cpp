@@ -22,7 +22,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <map>
 
 Q_DECLARE_METATYPE(EmulatorFamily)
 
@@ -56,25 +55,6 @@ bool ReadDevice(DeviceEmulator& device, TCatalogue& catalogue) {
     return comm.QueryStatus() && comm.ReadSettings(kCode, true, false);
 }
 
-// Groups whose builders and readers are on the pages: a group's factory items
-// read into the pages of its device and built again give something. Groups
-// still under construction give nothing yet, and their checks wait for them.
-bool OnThePages(int group) {
-    static std::map<int, bool> known;
-    if (const auto it = known.find(group); it != known.end())
-        return it->second;
-    Pages p;
-    const auto config = DeviceEmulator::FactoryConfiguration(EmulatorFamily::N20D);
-    p.catalogue.DispatchReply("F1", {{"000", DeviceEmulator::ModelText(EmulatorFamily::N20D)},
-                                     {"002", DeviceEmulator::DefaultVersion(EmulatorFamily::N20D)}});
-    for (const TPacketDataArray& items : config)
-        p.catalogue.DispatchReply("F3", items);
-    // Group 8 has no builder: the list on the pages tells.
-    return known[group] = group == 8
-                              ? p.catalogue.Controls().TextSMSreportingTbs->SMSlanguageCmb()->count() > 0
-                              : !BuildSettingsPackets(p.catalogue).at(std::size_t(group)).Items.empty();
-}
-
 // What a control of the pages shows, found by its name: a line edit its text,
 // a list its number of entries and the entry selected ("2:UDP"), a names table
 // "Grid:row" the number and name of the row ("005|Ann").
@@ -93,14 +73,6 @@ QString Probe(const TCatalogueControls& controls, const QString& what) {
         return QStringLiteral("<unknown kind>");
     }
     return QStringLiteral("<no such control>");
-}
-
-QString Missing() {
-    QStringList missing;
-    for (int group = 1; group <= 8; ++group)
-        if (!OnThePages(group))
-            missing << QString::number(group);
-    return missing.join(QLatin1Char(' '));
 }
 
 void AddFamilies() {
@@ -158,47 +130,42 @@ private slots:
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("probe");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<QList<int>>("groups"); // the groups the row needs on the pages
         QTest::newRow("blanks around a line are trimmed") << QByteArray("  030site.apn  \r\n") << "APNedt"
-                                                          << "site.apn" << QList<int>{0};
+                                                          << "site.apn";
         QTest::newRow("an id alone empties the field") << QByteArray("100\r\n") << "AccountNameEdt"
-                                                       << "" << QList<int>{1};
+                                                       << "";
         QTest::newRow("blanks around the account name") << QByteArray("  100Office  \r\n") << "AccountNameEdt"
-                                                        << "Office" << QList<int>{1};
+                                                        << "Office";
         QTest::newRow("an empty user row empties the row") << QByteArray("302 \r\n") << "UsersNamesGrd:2"
-                                                           << "|" << QList<int>{3};
+                                                           << "|";
         QByteArray sixteen;
         for (int row = 0; row < 16; ++row)
             sixteen += QByteArray::number(300 + row) + "099 Guest\r\n";
         QTest::newRow("a file of 16 user rows: row 15 from the file") << sixteen << "UsersNamesGrd:15"
-                                                                      << "099|Guest" << QList<int>{3};
+                                                                      << "099|Guest";
         QTest::newRow("a file of 16 user rows: rows 16 to 31 keep theirs") << sixteen << "UsersNamesGrd:20"
-                                                                           << "021|Kept" << QList<int>{3};
+                                                                           << "021|Kept";
         QTest::newRow("the protocol list comes back, selected by the file's code")
             << QByteArray("01802\r\n\r\n70001 TCP\r\n70102 UDP\r\n") << "ProtocolCmb"
-            << "2:UDP" << QList<int>{7};
+            << "2:UDP";
         QTest::newRow("an SMS language code waits for the device's list")
             << QByteArray("02602\r\n") << "SMSlanguageCmb"
-            << "3:English" << QList<int>{8};
+            << "3:English";
         QTest::newRow("a foreign first line: its block ignored, later blocks read")
             << QByteArray("Hello\r\n100Nope\r\n\r\n100Office\r\n") << "AccountNameEdt"
-            << "Office" << QList<int>{1};
+            << "Office";
         QTest::newRow("a block goes whole to the reader of its first item")
             << QByteArray("030x\r\n100Office\r\n") << "AccountNameEdt"
-            << "Demo account" << QList<int>{1};
+            << "Demo account";
         QTest::newRow("an empty file changes nothing") << QByteArray() << "AccountNameEdt"
-                                                       << "Demo account" << QList<int>{1};
+                                                       << "Demo account";
         QTest::newRow("empty lines only change nothing") << QByteArray("\r\n\r\n\r\n") << "APNedt"
-                                                         << "internet" << QList<int>{0};
+                                                         << "internet";
     }
     void open_fileContentsToPages() {
         QFETCH(QByteArray, contents);
         QFETCH(QString, probe);
         QFETCH(QString, shown);
-        QFETCH(QList<int>, groups);
-        for (int group : groups)
-            if (group > 0 && !OnThePages(group))
-                QSKIP(qPrintable(QStringLiteral("group %1 is not on the pages yet").arg(group)));
         DeviceEmulator device(EmulatorFamily::N20D);
         device.setValue("320", "021 Kept");
         Pages pages;
@@ -224,34 +191,12 @@ private slots:
         const QByteArray saved = ReadBytes(path);
         const QByteArray expected = MadeByHand(device);
 
-        // Block by block, so that the groups on the pages are held to it now.
-        TPacketArray savedPackets = TSettingsFile::Parse(saved.toStdString());
-        TPacketArray expectedPackets = TSettingsFile::Parse(expected.toStdString());
+        // Group by group first, for a readable failure.
+        const TPacketArray savedPackets = TSettingsFile::Parse(saved.toStdString());
+        const TPacketArray expectedPackets = TSettingsFile::Parse(expected.toStdString());
         QCOMPARE(savedPackets.size(), expectedPackets.size());
-        QStringList waiting;
-        // The codes of group 0 chosen from a list are selected when the list
-        // is read: without the list they build "00".
-        for (const auto& [id, list] : {std::pair<std::string, int>{"013", 6}, {"018", 7}, {"026", 8}}) {
-            if (OnThePages(list))
-                continue;
-            waiting << QString::number(list);
-            for (TPacketArray* packets : {&savedPackets, &expectedPackets})
-                for (TPacketData& item : packets->front().Items)
-                    if (item.Id == id)
-                        item.Value = "(list " + std::to_string(list) + ")";
-        }
-        for (int group = 0; group <= 7; ++group) {
-            if (group > 0 && !OnThePages(group)) {
-                if (!waiting.contains(QString::number(group)))
-                    waiting << QString::number(group);
-                continue;
-            }
-            QCOMPARE(DescribePackets({savedPackets[std::size_t(group)]}),
-                     DescribePackets({expectedPackets[std::size_t(group)]}));
-        }
-        if (!waiting.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("group 0 checked; not on the pages yet: groups ") +
-                             waiting.join(' ')));
+        for (std::size_t group = 0; group < savedPackets.size(); ++group)
+            QCOMPARE(DescribePackets({savedPackets[group]}), DescribePackets({expectedPackets[group]}));
         QCOMPARE(saved, expected);
     }
 
@@ -305,15 +250,11 @@ private slots:
         // stays selected as the other device's list had it; a value ending in
         // blanks comes back without them.
         QByteArray expected = "012 '1234' '5678';";
-        if (site.value("026") && OnThePages(8))
+        if (site.value("026"))
             expected += "026 '01' '02';";
         expected += "030 'internet  ' 'internet';";
-        if (OnThePages(1))
-            expected += "100 'Office  ' 'Office';";
+        expected += "100 'Office  ' 'Office';";
         QCOMPARE(Describe(differences), expected);
-        const QString missing = Missing();
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("groups not on the pages yet: ") + missing));
     }
 };
 
