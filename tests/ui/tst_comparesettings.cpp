@@ -154,6 +154,14 @@ private slots:
         QTest::newRow("both channels") << channels << QStringList{"020", "021"};
         QTest::newRow("a ping period") << QByteArray("014030=>014018") << QStringList{"014"};
         QTest::newRow("nothing ticked") << several << QStringList{};
+        QTest::newRow("the account name") << QByteArray("100Demo account=>100Site") << QStringList{"100"};
+        QTest::newRow("one user row of two")
+            << QByteArray("301002 User 2=>301002 Anna|302003 User 3=>302003 Bob") << QStringList{"301"};
+        QTest::newRow("one special event code; the table is read whole, the rest stays")
+            << QByteArray("51101130201000=>51100130201000|500Power failure=>500Mains lost")
+            << QStringList{"511"};
+        QTest::newRow("a protocol code and a panel type code")
+            << QByteArray("01302=>01303|01801=>01802") << QStringList{"013", "018"};
     }
     void takeOver() {
         QFETCH(QByteArray, edits);
@@ -411,7 +419,9 @@ private slots:
         const QByteArray file =
             Edited(pages.saved(), "030internet=>030site.apn|040192.168.1.10=>040alarm.example.net|"
                                   "0415000=>0414000|01624=>01612|\\n031\\n=>\\n|"
-                                  "\\n092\\n=>\\n09237069999999\\n038x\\n");
+                                  "\\n092\\n=>\\n09237069999999\\n038x\\n|"
+                                  "100Demo account=>100Warehouse North|301002 User 2=>301002 Anna|"
+                                  "51101130201000=>51100130201000");
         const auto differences =
             ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
         for (const QString& language : Translator()->LanguageNames()) {
