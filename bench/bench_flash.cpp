@@ -58,7 +58,7 @@ public:
     void SetStartEnabled(bool) override {}
     void SetBusy(bool) override {}
     void ShowProgress(const TFirmwareProgress&) override { ++progressReports; }
-    bool WantBackup() override { return false; }
+    bool WantBackup(const QString&) override { return false; }
     void ShowMessage(const QString&) override { written = true; }
     void ShowError(const QString&) override { written = false; }
 };

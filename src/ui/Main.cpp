@@ -7,6 +7,7 @@
 #include "Connections.h"
 #include "DeviceIdentity.h"
 #include "EventCodeForm.h"
+#include "FirmwareBackup.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
 #include "N_About.h"
@@ -327,6 +328,14 @@ void TMainFormFrm::FormCreate() {
     FirmwareTbs->Attach(m_firmwareUpdate.get(),
                         {[this] { return StatusDevPanel->text(); }, [this] { return m_login.AccessCode(); },
                          [this](bool busy) { SetFirmwareTransferBusy(busy); }});
+    // Before a firmware update the device's configuration is offered to be saved,
+    // in a folder of the user's documents, named after the device and the day.
+    m_firmwareBackup = std::make_unique<TFirmwareBackup>(*m_flow, [this] {
+        return TFirmwareBackup::FreePath(
+            TFirmwareBackup::DefaultFolder(),
+            BackupFileName(StatusDevPanel->text(), StatusSNPanel->text(), QDate::currentDate()));
+    }, [this] { return Connected(); });
+    m_firmwareUpdate->SetConfigurationBackup(m_firmwareBackup.get());
 
     connect(ComportTbs->ChooseLanguageCmb(), &QComboBox::currentIndexChanged, this,
             [this](int) { ChooseLanguageCmbChange(); });
@@ -357,6 +366,7 @@ void TMainFormFrm::FormDestroy() {
     WritePreferences();
     MainTreeView->clear();
     m_firmwareUpdate.reset();
+    m_firmwareBackup.reset();
     m_firmware.reset();
     m_settingsFileFlow.reset();
     {
@@ -512,8 +522,14 @@ bool TMainFormFrm::WorkflowRunning() const {
 }
 
 void TMainFormFrm::ApplyAccessLevel() {
-    if (m_flow)
-        m_flow->ApplyAccessLevel();
+    if (!m_flow)
+        return;
+    // Called on every change of the connection. Once the link is closed, the
+    // next device may be another one: what was read of this one is no longer
+    // the configuration of the device connected.
+    if (!Connected())
+        m_flow->ForgetDeviceCopy();
+    m_flow->ApplyAccessLevel();
 }
 
 // ---------------------------------------------------------------- commands

@@ -32,6 +32,7 @@ class TDataCommunication;
 class TFirmware;
 class TCatalogue;
 class TConfigurationFlow;
+class TFirmwareBackup;
 class TFirmwareUpdate;
 class TSettingsFileFlow;
 class TShortcutFilter;
@@ -193,6 +194,7 @@ private:
     std::unique_ptr<TSettingsFileFlow> m_settingsFileFlow;
     std::unique_ptr<TWindowWorkflowHost> m_flowHost;
     std::unique_ptr<TConfigurationFlow> m_flow;
+    std::unique_ptr<TFirmwareBackup> m_firmwareBackup; // uses m_flow
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;

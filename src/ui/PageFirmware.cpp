@@ -1,5 +1,6 @@
 #include "PageFirmware.h"
 
+#include "FileDialogFilter.h"
 #include "N_Language.h"
 #include "PageCommon.h"
 #include "Prompts.h"
@@ -114,15 +115,23 @@ void TFirmwarePage::Attach(TFirmwareUpdate* update, TFirmwarePageLinks links) {
     connect(m_startBtn, &QPushButton::clicked, this, &TFirmwarePage::StartBtnClick);
 }
 
+QString TFirmwarePage::OpenDialogTitle() {
+    return QStringLiteral("Open");
+}
+
 QString TFirmwarePage::OpenDialogFilter() {
-    return QStringLiteral("Firmware (*.prg);;All files (*.*)");
+    return FileDialogFilter(QStringLiteral("Firmware (*.prg)|*.prg|All files (*.*)|*.*"));
+}
+
+QString TFirmwarePage::OpenDialogExtension() {
+    return QStringLiteral("prg");
 }
 
 void TFirmwarePage::BrowseFirmFileBtnClick() {
     if (!m_update)
         return;
-    const QString path = Prompts().openFileName(window(), Lookup(QStringLiteral("Open")), OpenDialogFilter(),
-                                                QStringLiteral("prg"));
+    const QString path =
+        Prompts().openFileName(window(), OpenDialogTitle(), OpenDialogFilter(), OpenDialogExtension());
     if (!path.isEmpty())
         m_update->SelectFirmwareFile(path);
 }
@@ -165,8 +174,8 @@ void TFirmwarePage::ShowProgress(const TFirmwareProgress& progress) {
     m_gauge->setValue(progress.Packets); // last: whoever watches the value sees its text
 }
 
-bool TFirmwarePage::WantBackup() {
-    return Prompts().confirm(window(), Lookup(QStringLiteral("FirmwareBackupOffer")));
+bool TFirmwarePage::WantBackup(const QString& question) {
+    return Prompts().confirm(window(), question);
 }
 
 void TFirmwarePage::ShowMessage(const QString& text) {

@@ -44,8 +44,11 @@ public:
     QFrame* NoLangFwStepsPnl() const { return m_stepsPnl; }
     QSpinBox* PacketTimeoutSpn() const { return m_packetTimeoutSpn; }
 
-    // The filter of the file dialog.
+    // The file dialog "OpenDialog": its title, its filter (as the platform
+    // layer writes filters) and its default extension.
+    static QString OpenDialogTitle();
     static QString OpenDialogFilter();
+    static QString OpenDialogExtension();
 
     // Host of the firmware update.
     QString DeviceModel() const override;
@@ -54,7 +57,7 @@ public:
     void SetStartEnabled(bool enabled) override;
     void SetBusy(bool busy) override;
     void ShowProgress(const TFirmwareProgress& progress) override;
-    bool WantBackup() override;
+    bool WantBackup(const QString& question) override;
     void ShowMessage(const QString& text) override;
     void ShowError(const QString& text) override;
 

@@ -9,6 +9,7 @@
 #include "N_Common.h"
 #include "PageMain.h"
 #include "PageReporting.h"
+#include "SettingsFileFlow.h"
 #include "TextCodec.h"
 #include "WorkflowHost.h"
 
@@ -194,14 +195,43 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
         // A restore uses the code in force and asks nothing, so nothing could
         // change for a second attempt: it ends after its first failure. The
         // device may have restored itself all the same; Read shows what it holds.
-        if (restore)
+        if (restore) {
+            m_deviceCopy.reset();
             break;
+        }
     }
     // The fields that follow the protocol follow what was just read (or what the
     // pages held, after a cancel).
     m_catalogue.ProtocolCmbChange();
+    if (result == TFlowResult::Done)
+        TakeDeviceCopy();
     m_host.EndWaitWindow();
     return result;
+}
+
+void TConfigurationFlow::TakeDeviceCopy() {
+    try {
+        m_deviceCopy = BuildSettingsPackets(m_catalogue);
+    } catch (const std::exception&) {
+        // Pages a settings file could not hold: there is no copy to keep.
+        m_deviceCopy.reset();
+    }
+}
+
+void TConfigurationFlow::UpdateDeviceCopyAfterWrite() {
+    if (!m_deviceCopy)
+        return;
+    try {
+        // A group the write did not send (an empty list) stays on the device as
+        // it was; groups 6 and 7 are never written.
+        const auto sent = BuildWriteGroups();
+        TPacketArray pages = BuildSettingsPackets(m_catalogue);
+        for (int group = 0; group < kWritePacketCount; ++group)
+            if (!sent[std::size_t(group)].empty() && std::size_t(group) < m_deviceCopy->size())
+                (*m_deviceCopy)[std::size_t(group)] = std::move(pages[std::size_t(group)]);
+    } catch (const std::exception&) {
+        m_deviceCopy.reset();
+    }
 }
 
 bool TConfigurationFlow::ValidateConfigurationInner() {
@@ -317,6 +347,7 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         if (m_host.DebugVisible())
             m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
         if (ok) {
+            UpdateDeviceCopyAfterWrite();
             SetSettingsRead(true);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();
@@ -325,7 +356,8 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
             return TFlowResult::Done;
         }
         // Packets the device accepted stay written; the next attempt starts again
-        // with the first one.
+        // with the first one. What the device holds now is not known.
+        m_deviceCopy.reset();
         m_host.EndWaitWindow();
         m_host.ShowMessage(Lookup("ErrorSettingsWriteFailed"));
     }

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 #include <string>
 
 class IWorkflowHost;
@@ -82,6 +83,17 @@ public:
 
     bool Running() const { return m_running; }
 
+    // ---- the device's own configuration
+    // The configuration of the device as the pages showed it right after the
+    // last successful read (or restore), as a settings file holds it (groups 0
+    // to 7); a successful write carries its groups 0 to 5 into it. It stays what
+    // the device holds when the pages change afterwards (typing, an opened
+    // settings file). Nothing until a read succeeds, and nothing again once
+    // ForgetDeviceCopy was called (the link was closed: the next device may be
+    // another one).
+    const std::optional<TPacketArray>& DeviceCopy() const { return m_deviceCopy; }
+    void ForgetDeviceCopy() { m_deviceCopy.reset(); }
+
 private:
     class TRunning;
     QString Lookup(const char* key) const;
@@ -97,10 +109,15 @@ private:
     bool ValidateConfigurationInner();
     bool CheckBeforeSendingInner();
     TFlowResult WriteConfigurationInner();
+    // The device's copy after a successful read (whole), or after a successful
+    // write (the groups it sent).
+    void TakeDeviceCopy();
+    void UpdateDeviceCopyAfterWrite();
 
     TDataCommunication& m_comm;
     TCatalogue& m_catalogue;
     TLoginState& m_login;
     IWorkflowHost& m_host;
     bool m_running = false;
+    std::optional<TPacketArray> m_deviceCopy;
 };

@@ -142,10 +142,10 @@ TFirmwareUpdate::TOutcome TFirmwareUpdate::Start() {
     bool failed = true;
     QString backupNote;
     try {
-        if (m_backup && m_host->WantBackup()) {
+        if (m_backup && m_backup->Available() && m_host->WantBackup(m_backup->Question())) {
             TBackupOutcome backup;
             try {
-                backup = m_backup();
+                backup = m_backup->Run();
             } catch (const std::exception&) {
                 backup.Saved = false;
             }

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include <functional>
 #include <string>
 
 class TDataCommunication;
@@ -30,14 +29,24 @@ struct TFirmwareProgress {
 // "0:07", "4:31", "1:02:03" (hours only when there are any). Empty for a negative time.
 QString FormatDuration(qint64 ms);
 
-// The configuration backup made before anything of the update is sent. It runs
-// inside the transfer's busy state and may talk to the device (read it).
+// The configuration backup made before anything of the update is sent. Both
+// calls come inside the transfer's busy state; Run may talk to the device (read
+// it) and ask for the access code.
 struct TBackupOutcome {
     bool Saved = false;
-    QString FileName; // where the configuration went
+    QString FileName; // where the configuration went (or was to go)
     QString Reason;   // translated: why it could not be saved
 };
-using TConfigurationBackup = std::function<TBackupOutcome()>;
+class IConfigurationBackup {
+public:
+    virtual ~IConfigurationBackup() = default;
+    // Whether there is a device to back up now: false on a closed link, where
+    // the transfer fails at once by itself and nothing is offered.
+    virtual bool Available() { return true; }
+    // The translated question that offers the backup.
+    virtual QString Question() = 0;
+    virtual TBackupOutcome Run() = 0;
+};
 
 // The file name a backup gets: model, serial number and date,
 // "N20D_000123456_2024-05-31.nst" for "Dev: N20D". Characters a file name cannot
@@ -63,8 +72,9 @@ public:
     // has ended, however it ended.
     virtual void SetBusy(bool busy) = 0;
     virtual void ShowProgress(const TFirmwareProgress& progress) = 0;
-    // Only asked when a backup is installed, inside the busy state: whether to run it now.
-    virtual bool WantBackup() = 0;
+    // Only asked when a backup is installed, inside the busy state: whether to
+    // run it now. The question is the backup's own offer.
+    virtual bool WantBackup(const QString& question) = 0;
 
     // Translated outcome texts: the completion and the declined version ...
     virtual void ShowMessage(const QString& text) = 0;
@@ -100,9 +110,10 @@ public:
     void ShowCompletion();
     bool Running() const { return m_running; }
 
-    // The backup before the transfer; an empty function: none is offered.
-    void SetConfigurationBackup(TConfigurationBackup backup) { m_backup = std::move(backup); }
-    bool HasConfigurationBackup() const { return bool(m_backup); }
+    // The backup before the transfer (not owned; it must outlive its use);
+    // nullptr: none is offered.
+    void SetConfigurationBackup(IConfigurationBackup* backup) { m_backup = backup; }
+    bool HasConfigurationBackup() const { return m_backup != nullptr; }
 
     // The model code of a model text: what follows "Dev: " ("N20D"), empty when none.
     static QString ModelCode(const QString& modelText);
@@ -119,6 +130,6 @@ private:
     TDataCommunication* m_comm;
     TFirmware* m_firmware;
     IFirmwareUpdateHost* m_host;
-    TConfigurationBackup m_backup;
+    IConfigurationBackup* m_backup = nullptr;
     bool m_running = false;
 };

@@ -11,6 +11,7 @@
 #include "N_Language.h"
 #include "N_WaitForm.h"
 #include "PageMain.h"
+#include "PageReporting.h"
 #include "PageSettings.h"
 #include "RunTool.h"
 #include "ScriptedPrompts.h"
@@ -714,6 +715,38 @@ private slots:
         QCOMPARE(device.emulator.restarts(), 1);
         QCOMPARE(device.emulator.requestCommands().back(), std::string("FB"));
         QVERIFY(!window.Connections()->tmrTCPTimeout()->isActive());
+    }
+
+    void window_readAndWriteOverTheRemoteLink() {
+        // What an installer does with a device in the field: connect over GPRS,
+        // read its configuration onto the pages, change a field, write it back.
+        TMainFormFrm window;
+        const quint16 port = FreePort();
+        ChooseRemoteMode(window, port);
+        window.MainTbs->SaveAccessCodeChk()->click(); // the code is remembered: no question
+        window.Login().SetAccessCode(kCode);
+        RemoteDevice device;
+        device.connectTo(port);
+        QTRY_VERIFY_WITH_TIMEOUT(window.TcpServer()->HasPeer(), 3000);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(window.Connected());
+        QVERIFY(!window.WriteBtn->isEnabled());
+
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        QCOMPARE(window.GPRSGSMReportingTbs->APNedt()->text(),
+                 QString::fromStdString(*device.emulator.value("030")));
+        QVERIFY(window.WriteBtn->isEnabled());
+
+        window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("field.apn"));
+        device.emulator.clearRequests();
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QCOMPARE(device.emulator.value("030"), std::optional<std::string>("field.apn"));
+        int writes = 0;
+        for (const std::string& command : device.emulator.requestCommands())
+            writes += command == "F4";
+        QCOMPARE(writes, 6);
+        QVERIFY(m_prompts->texts(QStringLiteral("error")).isEmpty());
+        QVERIFY(window.Connected());
     }
 
     void window_deviceGone_disconnectsWithoutRestart() {

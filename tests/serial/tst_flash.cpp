@@ -7,9 +7,13 @@
 #include "RunTool.h"
 #include "TempSettings.h"
 
+#include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,9 +46,12 @@ private:
     QString m_port;
 };
 
-// nconfig-cli with something on its standard input.
-TToolRun RunCliWithInput(const QStringList& args, const QByteArray& input) {
+// nconfig-cli with something on its standard input, in a folder of the test's
+// choosing (the test's own when empty).
+TToolRun RunCliWithInput(const QStringList& args, const QByteArray& input, const QString& folder = {}) {
     QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(ToolPath(QStringLiteral("nconfig-cli")), args);
     TToolRun run;
     if (!process.waitForStarted(5000))
@@ -65,6 +72,19 @@ TToolRun RunCliWithInput(const QStringList& args, const QByteArray& input) {
 // The texts as the console shows them (the language file's CR LF become LF).
 QString ConsoleText(const QString& key) {
     return Lookup(key).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The commands of the requests in a log of nconfig-devsim, in order.
+QStringList LoggedCommands(const QString& log) {
+    QFile file(log);
+    QStringList commands;
+    if (!file.open(QIODevice::ReadOnly))
+        return commands;
+    static const QRegularExpression command(QStringLiteral("\"command\":\"([^\"]*)\""));
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (const QRegularExpressionMatch match = command.match(QString::fromUtf8(line)); match.hasMatch())
+            commands << match.captured(1);
+    return commands;
 }
 
 } // namespace
@@ -157,11 +177,8 @@ private slots:
             << "N20D_broken.prg" << QStringList{"--no-backup", "--yes"} << "not a valid firmware file" << 0;
         QTest::newRow("missing file")
             << "N20D_missing.prg" << QStringList{"--no-backup", "--yes"} << "not a valid firmware file" << 0;
-        QTest::newRow("another model") << "N05_0109.prg" << QStringList{"--no-backup", "--yes"}
+        QTest::newRow("another model") << "N05_0109.prg" << QStringList{"--yes"}
                                        << "must begin with the model of the device (N20D)" << 1;
-        QTest::newRow("backup by default") << "N20D_0109.prg" << QStringList{"--yes"} << "--no-backup" << 0;
-        QTest::newRow("backup to a file")
-            << "N20D_0109.prg" << QStringList{"--yes", "--backup", "saved.nst"} << "--no-backup" << 0;
     }
     void refusedBeforeAnythingIsSent() {
         QFETCH(QString, file);
@@ -182,6 +199,100 @@ private slots:
         const QByteArray requestLog =
             logFile.open(QIODevice::ReadOnly) ? logFile.readAll().trimmed() : QByteArray();
         QCOMPARE(requestLog.isEmpty() ? 0 : int(requestLog.count('\n')) + 1, requests);
+    }
+
+    // The device's configuration is saved before the first packet: by default
+    // to a file named after the device and the day in the current folder, to a
+    // file of the user's choosing, or not at all; a backup that fails sends
+    // nothing.
+    void backup_beforeTheFirstPacket_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("expectFile"); // in the run's folder; "" none
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("reasonKey"); // why the backup failed; "" it did not
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QTest::newRow("by default, named after the device")
+            << QStringList{} << QStringList{} << "N20D_SN-42_" + today + ".nst" << 0 << "";
+        QTest::newRow("an earlier backup is kept")
+            << QStringList{"--keep"} << QStringList{} << "N20D_SN-42_" + today + "_2.nst" << 0 << "";
+        QTest::newRow("--backup FILE") << QStringList{} << QStringList{"--backup", "before/update.nst"}
+                                       << "before/update.nst" << 0 << "";
+        QTest::newRow("--no-backup") << QStringList{} << QStringList{"--no-backup"} << "" << 0 << "";
+        QTest::newRow("the file cannot be written: nothing is sent")
+            << QStringList{} << QStringList{"--backup", "blocker/update.nst"} << "" << 1
+            << "FirmwareBackupNoFolder";
+        QTest::newRow("the device refuses the read: nothing is sent")
+            << QStringList{"--code", "4321"} << QStringList{} << "" << 1 << "FirmwareBackupNotRead";
+    }
+    void backup_beforeTheFirstPacket() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, expectFile);
+        QFETCH(int, exitCode);
+        QFETCH(QString, reasonKey);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // A regular file where the backup's folder would have to be.
+        QFile blocker(folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString earlier = folder.filePath(
+            QStringLiteral("N20D_SN-42_%1.nst").arg(QDate::currentDate().toString(Qt::ISODate)));
+        const bool keep = simArgs.removeAll(QStringLiteral("--keep")) > 0;
+        if (keep) {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("100earlier\r\n\r\n");
+        }
+        const QString log = m_dir.filePath(QStringLiteral("backup-%1.jsonl").arg(QTest::currentDataTag()));
+        Sim sim(simArgs + QStringList{"--serial", "SN-42"}, log);
+        QVERIFY(!sim.port().isEmpty());
+        const TToolRun run = RunCliWithInput(
+            QStringList{"flash", "--port", sim.port(), "--code", "1234", "--yes", m_firmware} + extra, {},
+            folder.path());
+        QCOMPARE(run.exitCode, exitCode);
+
+        const QStringList commands = LoggedCommands(log);
+        const bool backup = !extra.contains(QStringLiteral("--no-backup"));
+        QCOMPARE(run.err.contains(QStringLiteral("saving the device's configuration to ")), backup);
+        // The read comes before the start request, or there is none.
+        QCOMPARE(commands.value(0), QStringLiteral("F0"));
+        QCOMPARE(commands.value(1), backup ? QStringLiteral("F2") : QStringLiteral("FA"));
+        if (reasonKey.isEmpty()) {
+            QVERIFY(commands.indexOf(QStringLiteral("FA")) > commands.lastIndexOf(QStringLiteral("FF")));
+        } else {
+            QVERIFY2(!commands.contains(QStringLiteral("FA")), qPrintable(commands.join(' ')));
+            QVERIFY2(run.err.contains(ConsoleText(QStringLiteral("FirmwareBackupFailed"))), qPrintable(run.err));
+            const QString reason = ConsoleText(reasonKey);
+            QVERIFY2(run.err.contains(reason.left(reason.indexOf(QLatin1String("%1")))), qPrintable(run.err));
+        }
+        // No other settings file was written; an earlier one is untouched.
+        QStringList files;
+        for (const QString& sub : {QString(), QStringLiteral("before/")})
+            for (const QString& name :
+                 QDir(folder.filePath(sub)).entryList({QStringLiteral("*.nst")}, QDir::Files))
+                files << sub + name;
+        if (keep)
+            files.removeAll(QFileInfo(earlier).fileName());
+        QCOMPARE(files, expectFile.isEmpty() ? QStringList() : QStringList{expectFile});
+        if (keep) {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("100earlier\r\n\r\n"));
+        }
+        if (expectFile.isEmpty())
+            return;
+        // The backup is the device's configuration as a settings file, and the
+        // outcome names it.
+        QFile file(folder.filePath(expectFile));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.startsWith("010") && saved.contains("\r\n\r\n100"), saved.left(200).constData());
+        QVERIFY(!saved.contains("\r\n012"));
+        const QString named = ConsoleText(QStringLiteral("FirmwareBackupSaved"))
+                                  .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+        QVERIFY2(run.out.contains(named), qPrintable(run.out));
     }
 
     void confirmation_onlyYesGoesOn_data() {

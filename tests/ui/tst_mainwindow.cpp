@@ -568,7 +568,9 @@ private slots:
 
         m_prompts->fileNames = {QString()}; // cancelled
         page->BrowseFirmFileBtn()->click();
-        QCOMPARE(m_prompts->texts(QStringLiteral("open")), QStringList{Lookup(QStringLiteral("Open"))});
+        QCOMPARE(m_prompts->texts(QStringLiteral("open")), QStringList{QStringLiteral("Open")});
+        QCOMPARE(m_prompts->filters, QStringList{QStringLiteral("Firmware (*.prg);;All files (*)")});
+        QCOMPARE(m_prompts->suffixes, QStringList{QStringLiteral("prg")});
         QVERIFY(page->FirmwareFileNameLab()->text().isEmpty());
 
         const QString good = WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 2);
@@ -673,13 +675,16 @@ private slots:
             QCOMPARE(spy->count(), 0);
         QVERIFY(!window.FirmwareTransferBusy());
         QVERIFY(!window.WorkflowRunning());
-        // One outcome message; an abort also queues its own notice for later.
+        // The backup offer (declined), then one outcome message; an abort also
+        // queues its own notice for later.
         const QString text = key.isEmpty() ? TFirmwareUpdate::CompletionText() : Lookup(key);
-        QCOMPARE(m_prompts->shown.size(), 1);
-        QCOMPARE(m_prompts->shown.first().kind, key.isEmpty() || key == QLatin1String("VersionOK")
-                                                    ? QStringLiteral("message")
-                                                    : QStringLiteral("error"));
-        QCOMPARE(m_prompts->shown.first().text, text);
+        QCOMPARE(m_prompts->shown.size(), 2);
+        QCOMPARE(m_prompts->shown.first().kind, QStringLiteral("confirm"));
+        QVERIFY(m_prompts->shown.first().text.startsWith(Lookup(QStringLiteral("FirmwareBackupOffer"))));
+        QCOMPARE(m_prompts->shown.last().kind, key.isEmpty() || key == QLatin1String("VersionOK")
+                                                   ? QStringLiteral("message")
+                                                   : QStringLiteral("error"));
+        QCOMPARE(m_prompts->shown.last().text, text);
         // The gauge moved one step per accepted packet.
         QList<int> expectedSteps;
         for (int k = 0; k <= gauge; ++k)
@@ -783,14 +788,21 @@ private slots:
             WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 1));
         int backups = 0;
         bool busyDuringBackup = false;
-        window.FirmwareUpdate()->SetConfigurationBackup([&] {
+        // A backup of the test's own in place of the window's.
+        struct Backup : IConfigurationBackup {
+            std::function<TBackupOutcome()> run;
+            QString Question() override { return Lookup(QStringLiteral("FirmwareBackupOffer")); }
+            TBackupOutcome Run() override { return run(); }
+        } backup;
+        backup.run = [&] {
             ++backups;
             busyDuringBackup = window.FirmwareTransferBusy() && !window.ReadBtn->isEnabled();
             TBackupOutcome outcome;
             outcome.Saved = true;
             outcome.FileName = m_dir.filePath(QStringLiteral("N20D_000123456_2024-05-31.nst"));
             return outcome;
-        });
+        };
+        window.FirmwareUpdate()->SetConfigurationBackup(&backup);
         m_prompts->shown.clear();
         m_prompts->confirmAnswers = {accept};
         window.FirmwareTbs->StartBtn()->click();

@@ -1,7 +1,9 @@
 // The window's Read, Write, Restore and the read after connect, followed as a
 // user goes through them: the buttons and function keys, the access code
 // dialog, the messages, the focus of a refused field, the wait window and the
-// enable rules, against the demo device in-process and over a pseudo-terminal.
+// enable rules, against the demo device in-process and over a pseudo-terminal;
+// and the backup of the configuration before a firmware update, which reads
+// the device when this connection has not.
 
 #include "Catalogue.h"
 #include "ComPort.h"
@@ -9,12 +11,16 @@
 #include "ConfigurationFlow.h"
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
+#include "FirmwareBackup.h"
+#include "FirmwareFile.h"
+#include "FirmwareUpdate.h"
 #include "IntEdit.h"
 #include "Main.h"
 #include "MaskEdit.h"
 #include "N_Common.h"
 #include "N_Language.h"
 #include "N_WaitForm.h"
+#include "PageFirmware.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "ScriptedPrompts.h"
@@ -24,12 +30,19 @@
 #include "TempSettings.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -521,9 +534,243 @@ private slots:
         window.grab().save(folder + QStringLiteral("/write-refused.png"));
     }
 
+    // ---- the backup before a firmware update ---------------------------------------
+
+    // Start offers the backup before anything of the update is sent. Accepted,
+    // it saves what this connection read of the device, or reads it first when
+    // the connection has not (a settings file opened in its place does not
+    // count); a backup that fails sends nothing. The busy state covers it all.
+    void firmwareBackup_offeredBeforeTheFirstPacket_data() {
+        QTest::addColumn<QString>("before"); // "read", "reconnected", "file": what the pages hold
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("typed");     // the code typed when asked; null closes the dialog
+        QTest::addColumn<bool>("blockFolder");  // a file where the backups' folder would go
+        QTest::addColumn<QString>("reasonKey"); // why it failed; "" when saved (or declined)
+        QTest::newRow("declined") << "read" << false << QString() << false << "";
+        QTest::newRow("read in this connection: saved, no read")
+            << "read" << true << QString() << false << "";
+        QTest::newRow("read before a reconnect: read first")
+            << "reconnected" << true << QStringLiteral("1234") << false << "";
+        QTest::newRow("a settings file in place of a read: read first")
+            << "file" << true << QStringLiteral("1234") << false << "";
+        QTest::newRow("the read cancelled: nothing is sent")
+            << "file" << true << QString() << false << "FirmwareBackupReadCancelled";
+        QTest::newRow("the folder cannot be made: nothing is sent")
+            << "read" << true << QString() << true << "FirmwareBackupNoFolder";
+    }
+    void firmwareBackup_offeredBeforeTheFirstPacket() {
+        QFETCH(QString, before);
+        QFETCH(bool, accept);
+        QFETCH(QString, typed);
+        QFETCH(bool, blockFolder);
+        QFETCH(QString, reasonKey);
+        // The user's documents folder, for this test only.
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const auto restoreEnvironment = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            if (savedConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", savedConfig);
+        });
+        const QString folder = TFirmwareBackup::DefaultFolder();
+        QVERIFY2(folder.startsWith(home.path()), qPrintable(folder));
+        if (blockFolder) {
+            QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        DemoLink link;
+        link.device.setValue("030", "device.apn");
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        window.Login().SetAccessCode(kCode);
+        if (before == QLatin1String("file")) {
+            // The pages filled from a settings file, as Open does.
+            window.Catalogue()->DispatchReply("F3", {{"030", "file.apn"}});
+        } else {
+            m_prompts->dialogScripts.push_back(Answer(QStringLiteral("1234")));
+            QVERIFY(ClickAndWait(window.ReadBtn));
+            if (before == QLatin1String("reconnected")) {
+                QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+                QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+                QVERIFY(window.Connected());
+            }
+        }
+        // Typed after the read: the backup holds the device's value, not this.
+        window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("typed.apn"));
+        const bool readFirst = before != QLatin1String("read");
+        QDialog* dialogSeen = nullptr;
+        bool busyDuringRead = false;
+        if (readFirst)
+            m_prompts->dialogScripts.push_back(Answer(typed, [&](QDialog& dialog) {
+                dialogSeen = &dialog;
+                busyDuringRead = window.FirmwareTransferBusy() && !window.ReadBtn->isEnabled() &&
+                                 !window.FirmwareTbs->StartBtn()->isEnabled();
+            }));
+        QCOMPARE(window.FirmwareUpdate()->SelectFirmwareFile(
+                     WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 2)),
+                 TFirmwareUpdate::TChoice::Accepted);
+        m_prompts->shown.clear();
+        m_prompts->confirmAnswers = {accept};
+        link.device.clearRequests();
+
+        QTest::keyClick(window.MainTreeView, Qt::Key_F9);
+        QVERIFY(QTest::qWaitFor([] { return WaitWindow() == nullptr; }));
+
+        // The offer names the file and says whether the device is read first.
+        const QString expected =
+            folder + QStringLiteral("/N20D_000123456_%1.nst").arg(QDate::currentDate().toString(Qt::ISODate));
+        const QStringList offers = m_prompts->texts(QStringLiteral("confirm"));
+        QCOMPARE(offers.size(), 1);
+        QVERIFY(offers.first().startsWith(Text("FirmwareBackupOffer")));
+        QVERIFY2(offers.first().contains(QDir::toNativeSeparators(expected)), qPrintable(offers.first()));
+        QCOMPARE(offers.first().contains(Text("FirmwareBackupReadFirst")), readFirst);
+        QVERIFY(!window.FirmwareTransferBusy());
+
+        const std::vector<std::string> commands = Commands(link.device);
+        const bool sent = reasonKey.isEmpty();
+        QCOMPARE(Count(link.device, "F2"), accept && readFirst && !typed.isNull() ? 1 : 0);
+        QCOMPARE(dialogSeen != nullptr, accept && readFirst);
+        QCOMPARE(busyDuringRead, accept && readFirst);
+        QCOMPARE(Count(link.device, "FA"), sent ? 1 : 0);
+        QCOMPARE(int(link.device.firmwarePackets().size()), sent ? 2 : 0);
+        if (sent) {
+            // The read, if any, before the start request.
+            QCOMPARE(std::find(commands.begin(), commands.end(), std::string("FA")) - commands.begin(),
+                     std::ptrdiff_t(accept && readFirst ? Count(link.device, "F2") + Count(link.device, "FF") : 0));
+        }
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.nst")}, QDir::Files);
+        if (!accept || !sent) {
+            QVERIFY2(files.isEmpty(), qPrintable(files.join(' ')));
+        } else {
+            QCOMPARE(files, QStringList{QFileInfo(expected).fileName()});
+            QFile file(expected);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray saved = file.readAll();
+            QVERIFY(saved.contains("030device.apn\r\n"));
+            QVERIFY(!saved.contains("typed.apn") && !saved.contains("file.apn"));
+        }
+        if (sent) {
+            const QString message = m_prompts->texts(QStringLiteral("message")).value(0);
+            QVERIFY(message.startsWith(TFirmwareUpdate::CompletionText()));
+            QCOMPARE(message.contains(Text("FirmwareBackupSaved").arg(QDir::toNativeSeparators(expected))), accept);
+        } else {
+            const QStringList errors = m_prompts->texts(QStringLiteral("error"));
+            QCOMPARE(errors.size(), 1);
+            QVERIFY(errors.first().startsWith(Text("FirmwareBackupFailed")));
+            const QString reason = Text(reasonKey.toLatin1().constData());
+            QVERIFY2(errors.first().contains(reason.left(reason.indexOf(QLatin1String("%1")))),
+                     qPrintable(errors.first()));
+        }
+        // The window's rules afterwards: Write only after a read; a read made for
+        // the backup counts.
+        QVERIFY(window.ReadBtn->isEnabled());
+        QCOMPARE(window.WriteBtn->isEnabled(), before != QLatin1String("file") || (accept && !typed.isNull()));
+        QVERIFY(window.FirmwareTbs->StartBtn()->isEnabled());
+    }
+
+    // With the link closed there is no device to back up: nothing is offered,
+    // and the transfer fails at once.
+    void firmwareBackup_notOfferedWithTheLinkClosed() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        window.FirmwareUpdate()->SelectFirmwareFile(WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 1));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(!window.Connected());
+        QVERIFY(window.FirmwareTbs->StartBtn()->isEnabled());
+        m_prompts->shown.clear();
+        link.device.clearRequests();
+        window.FirmwareTbs->StartBtn()->click();
+        QCOMPARE(m_prompts->texts(), QStringList{Text("NoConnectionToObject")});
+        QCOMPARE(m_prompts->shown.first().kind, QStringLiteral("error"));
+        QVERIFY(link.device.requests().empty());
+        QVERIFY(!window.FirmwareTransferBusy());
+    }
+
+    // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves in every language the
+    // backup's offer, the firmware page during the transfer that follows it and
+    // the closing message, as real message boxes show them.
+    void firmwareBackupScreenshots_whenRequested() {
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("NCONFIG_SCREENSHOT_DIR not set");
+        // Message boxes shown for real, grabbed, then answered Yes.
+        class ShowingPrompts final : public IPrompts {
+        public:
+            QString shotPrefix;
+            void message(QWidget* parent, const QString& text) override {
+                show(QMessageBox::NoIcon, parent, text, QMessageBox::Ok, QStringLiteral("done"));
+            }
+            void error(QWidget* parent, const QString& text) override {
+                show(QMessageBox::Critical, parent, text, QMessageBox::Ok, QStringLiteral("error"));
+            }
+            bool confirm(QWidget* parent, const QString& text) override {
+                show(QMessageBox::Question, parent, text, QMessageBox::Yes | QMessageBox::No,
+                     QStringLiteral("backup-offer"));
+                return true;
+            }
+            bool systemYesNo(QWidget*, const QString&, const QString&) override { return false; }
+            int exec(QDialog& dialog) override { return Answer(QStringLiteral("1234"))(dialog); }
+            QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+            QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+        private:
+            void show(QMessageBox::Icon icon, QWidget* parent, const QString& text,
+                      QMessageBox::StandardButtons buttons, const QString& name) {
+                QMessageBox box(icon, QStringLiteral("Nconfig"), text, buttons, parent);
+                box.show();
+                QTest::qWait(100);
+                box.grab().save(shotPrefix + name + QStringLiteral(".png"));
+            }
+        } prompts;
+        SetPrompts(&prompts);
+        const auto restorePrompts = qScopeGuard([this] { SetPrompts(m_prompts.get()); });
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+        CreateTranslator();
+        for (const QString& language : Translator()->LanguageNames()) {
+            WriteLanguageSetting(language);
+            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            prompts.shotPrefix = folder + QStringLiteral("/i16-%1-").arg(language);
+            DemoLink link;
+            TMainFormFrm window;
+            link.Attach(window);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            window.Login().SetAccessCode(kCode);
+            window.MainTreeView->setCurrentItem(window.MainTreeView->topLevelItem(
+                window.MainTreeView->topLevelItemCount() - 1));
+            window.FirmwareUpdate()->SelectFirmwareFile(WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 8));
+            for (int reply = 1; reply <= 40; ++reply)
+                link.device.injectFault(EmulatorFault::Delay, reply, 80);
+            bool saved = false;
+            connect(window.FirmwareTbs->FirmwareUpdateGauge(), &QProgressBar::valueChanged, &window, [&](int value) {
+                if (value == 5 && window.FirmwareTransferBusy())
+                    saved = window.grab().save(prompts.shotPrefix + QStringLiteral("transfer.png"));
+            });
+            window.FirmwareTbs->StartBtn()->click();
+            QVERIFY(saved);
+        }
+        WriteLanguageSetting(Translator()->LanguageNames().value(0));
+        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+    }
+
 private:
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<ScriptedPrompts> m_prompts;
+    QTemporaryDir m_dir;
 };
 
 QTEST_MAIN(TestReadWriteWindow)

@@ -41,6 +41,7 @@ public:
     std::string code = kCode;
     bool wantBackup = true;
     int backupQuestions = 0;
+    QStringList questions;
     bool askedWhileIdle = false; // the backup question came outside the busy state
     QString file;
     bool startEnabled = false;
@@ -65,9 +66,10 @@ public:
         if (onProgress)
             onProgress(p);
     }
-    bool WantBackup() override {
+    bool WantBackup(const QString& question) override {
         askedWhileIdle = askedWhileIdle || !busy;
         ++backupQuestions;
+        questions << question;
         return wantBackup;
     }
     void ShowMessage(const QString& text) override { messages << text; }
@@ -419,9 +421,17 @@ private slots:
         QVERIFY(rig.open(false));
         rig.host.wantBackup = wanted;
         rig.update->SelectFirmwareFile(WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 2));
-        int calls = 0;
-        rig.update->SetConfigurationBackup([&] {
-            ++calls;
+        // A backup that checks when it runs and answers as the row says.
+        struct Backup : IConfigurationBackup {
+            std::function<TBackupOutcome()> run;
+            int calls = 0;
+            QString Question() override { return QStringLiteral("Save it first?"); }
+            TBackupOutcome Run() override {
+                ++calls;
+                return run();
+            }
+        } backup;
+        backup.run = [&] {
             // Inside the busy state and before the start request.
             [&] {
                 QVERIFY(rig.host.busy);
@@ -429,17 +439,18 @@ private slots:
             }();
             if (result == QLatin1String("throws"))
                 throw std::runtime_error("disk full");
-            TBackupOutcome backup;
-            backup.Saved = result == QLatin1String("saved");
-            backup.FileName = QStringLiteral("/backups/N20D_000123456_2024-05-31.nst");
-            backup.Reason = backup.Saved ? QString() : QStringLiteral("The folder is read-only.");
-            return backup;
-        });
+            TBackupOutcome outcome;
+            outcome.Saved = result == QLatin1String("saved");
+            outcome.FileName = QStringLiteral("/backups/N20D_000123456_2024-05-31.nst");
+            outcome.Reason = outcome.Saved ? QString() : QStringLiteral("The folder is read-only.");
+            return outcome;
+        };
+        rig.update->SetConfigurationBackup(&backup);
         QVERIFY(rig.update->HasConfigurationBackup());
         QCOMPARE(rig.update->Start(), outcome);
-        QCOMPARE(rig.host.backupQuestions, 1);
+        QCOMPARE(rig.host.questions, QStringList{QStringLiteral("Save it first?")});
         QVERIFY(!rig.host.askedWhileIdle);
-        QCOMPARE(calls, wanted ? 1 : 0);
+        QCOMPARE(backup.calls, wanted ? 1 : 0);
         QCOMPARE(rig.host.busyChanges, QList<bool>({true, false}));
         if (outcome == TFirmwareUpdate::TOutcome::BackupFailed) {
             QVERIFY(rig.device.requests().empty());

@@ -2,7 +2,8 @@
 // device emulator in-process and on a pseudo-terminal through the real serial
 // port: the login and its questions, the validation, the packets on the wire,
 // the faults of the line and of the device, and a configuration of every family
-// read and written back unchanged.
+// read and written back unchanged; the copy of the device's configuration the
+// read keeps, and the backup before a firmware update made from it.
 
 #include "Catalogue.h"
 #include "ComPort.h"
@@ -10,11 +11,13 @@
 #include "ConfigurationFlow.h"
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
+#include "FirmwareBackup.h"
 #include "IntEdit.h"
 #include "LoginState.h"
 #include "MaskEdit.h"
 #include "N_Common.h"
 #include "N_Language.h"
+#include "N_SettingsFile.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "PageTextSms.h"
@@ -26,7 +29,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
@@ -826,6 +832,175 @@ private slots:
         }
         QVERIFY(!rig.requests("F4").empty());
         QCOMPARE(rig.requests("F4").front()->packet.PacketNumber, std::uint8_t(1)); // group 0
+    }
+
+    // ---- the device's copy and the backup before a firmware update ------------
+
+    // The copy holds what the device holds: typing and an opened settings file
+    // change the pages, not the copy; a write carries what it sent into it; a
+    // failed write or restore, and a closed link, leave no copy.
+    void deviceCopy_followsTheDeviceNotThePages() {
+        Rig rig;
+        rig.device.setValue("030", "device.apn");
+        QVERIFY(rig.open());
+        QVERIFY(!rig.flow->DeviceCopy());
+        QVERIFY(rig.read());
+        QVERIFY(rig.flow->DeviceCopy());
+        const QByteArray atRead = DescribePackets(*rig.flow->DeviceCopy());
+        QCOMPARE(atRead, DescribePackets(BuildSettingsPackets(*rig.catalogue)));
+        QVERIFY(atRead.contains("030:device.apn"));
+
+        rig.reporting()->APNedt()->setText(QStringLiteral("typed.apn"));
+        rig.catalogue->DispatchReply("F3", {{"100", "From a file"}});
+        QVERIFY(DescribePackets(BuildSettingsPackets(*rig.catalogue)) != atRead);
+        QCOMPARE(DescribePackets(*rig.flow->DeviceCopy()), atRead);
+
+        QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Done);
+        QVERIFY(rig.flow->DeviceCopy());
+        QCOMPARE(DescribePackets(*rig.flow->DeviceCopy()), DescribePackets(BuildSettingsPackets(*rig.catalogue)));
+        QVERIFY(DescribePackets(*rig.flow->DeviceCopy()).contains("030:typed.apn"));
+        QVERIFY(DescribePackets(*rig.flow->DeviceCopy()).contains("100:From a file"));
+
+        // Refused, then the question closed: what the device holds is not known.
+        rig.device.setAccessCode("432100");
+        rig.host.codes = {std::nullopt};
+        QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Failed);
+        QVERIFY(!rig.flow->DeviceCopy());
+
+        rig.device.setAccessCode(kCode);
+        QVERIFY(rig.read());
+        QVERIFY(rig.flow->DeviceCopy());
+        // A restore whose reply is lost may have restored the device all the same.
+        PacketTimeout = kShortTimeout;
+        rig.device.injectFault(EmulatorFault::Drop);
+        rig.host.answers = {true};
+        QCOMPARE(rig.flow->RestoreBtnClick(), TFlowResult::Failed);
+        QVERIFY(!rig.flow->DeviceCopy());
+
+        QVERIFY(rig.read());
+        rig.flow->ForgetDeviceCopy();
+        QVERIFY(!rig.flow->DeviceCopy());
+    }
+
+    void backup_savesTheDevicesCopyOrReadsFirst_data() {
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QStringList>("typed"); // codes typed at the questions; "" closes one
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("reads");         // read requests the backup sent
+        QTest::addColumn<QString>("reasonKey"); // "" when saved
+        QTest::newRow("read in this connection: saved without a read")
+            << true << true << QStringList{} << 0 << 0 << "";
+        QTest::newRow("not read: read first with the remembered code")
+            << false << true << QStringList{} << 0 << 1 << "";
+        QTest::newRow("not read: read first, the code asked")
+            << false << false << QStringList{"123400"} << 1 << 1 << "";
+        QTest::newRow("not read: the question closed")
+            << false << false << QStringList{""} << 1 << 0 << "FirmwareBackupReadCancelled";
+        QTest::newRow("not read: refused, then the question closed")
+            << false << false << QStringList{"999900", ""} << 2 << 1 << "FirmwareBackupNotRead";
+    }
+    void backup_savesTheDevicesCopyOrReadsFirst() {
+        QFETCH(bool, readBefore);
+        QFETCH(bool, remember);
+        QFETCH(QStringList, typed);
+        QFETCH(int, questions);
+        QFETCH(int, reads);
+        QFETCH(QString, reasonKey);
+        Rig rig;
+        rig.device.setValue("030", "device.apn");
+        QVERIFY(rig.open());
+        if (readBefore)
+            QVERIFY(rig.read());
+        rig.login.SetAccessCode(kCode);
+        rig.login.SetRememberAccessCode(remember);
+        // The pages no longer show the device: a field typed, a file opened.
+        rig.reporting()->APNedt()->setText(QStringLiteral("typed.apn"));
+        rig.catalogue->DispatchReply("F3", {{"100", "From a file"}});
+        for (const QString& code : typed)
+            rig.host.codes.push_back(code.isEmpty() ? std::nullopt : std::optional(code.toStdString()));
+        rig.device.clearRequests();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("N20D_000123456_2024-05-31.nst"));
+        int targets = 0;
+        TFirmwareBackup backup(*rig.flow, [&] {
+            ++targets;
+            return target;
+        });
+
+        const QString question = backup.Question();
+        QVERIFY(question.startsWith(Text("FirmwareBackupOffer")));
+        QVERIFY(question.contains(Text("FirmwareBackupTarget").arg(QDir::toNativeSeparators(target))));
+        QCOMPARE(question.contains(Text("FirmwareBackupReadFirst")), !readBefore);
+        QCOMPARE(backup.NeedsRead(), !readBefore);
+
+        const TBackupOutcome outcome = backup.Run();
+        QCOMPARE(targets, 1); // the file the question named
+        QCOMPARE(rig.host.questions.size(), questions);
+        QCOMPARE(int(rig.requests("F2").size()), reads);
+        QVERIFY(rig.requests("FA").empty());
+        QCOMPARE(outcome.Saved, reasonKey.isEmpty());
+        if (!reasonKey.isEmpty()) {
+            QCOMPARE(outcome.Reason, Text(reasonKey.toLatin1().constData()));
+            QVERIFY(!QFile::exists(target));
+            QVERIFY(!rig.flow->DeviceCopy());
+            return;
+        }
+        QVERIFY(outcome.Reason.isEmpty());
+        QCOMPARE(outcome.FileName, target);
+        // The device's configuration, as a settings file holds it, whatever the pages show.
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QCOMPARE(saved, QByteArray::fromStdString(TSettingsFile::Format(*rig.flow->DeviceCopy())));
+        QVERIFY(saved.contains("030device.apn\r\n"));
+        QVERIFY(!saved.contains("typed.apn"));
+        QVERIFY(!saved.contains("From a file"));
+        QVERIFY(!saved.contains("\r\n012"));
+    }
+
+    // The file's folder is made when missing; a folder that cannot be made, or
+    // a file that cannot be written, is named in the reason and nothing is saved.
+    void backup_makesTheFolderOrSaysWhyNot() {
+        Rig rig;
+        QVERIFY(rig.open());
+        QVERIFY(rig.read());
+        QTemporaryDir dir;
+        QString target = dir.filePath(QStringLiteral("Nconfig backups/inner/N20D.nst"));
+        TFirmwareBackup backup(*rig.flow, [&] { return target; });
+        TBackupOutcome outcome = backup.Run();
+        QVERIFY(outcome.Saved);
+        QVERIFY(QFile::exists(target));
+
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        target = dir.filePath(QStringLiteral("blocker/N20D.nst"));
+        outcome = backup.Run();
+        QVERIFY(!outcome.Saved);
+        QCOMPARE(outcome.Reason,
+                 Text("FirmwareBackupNoFolder").arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+
+        // A folder where the file would go.
+        target = dir.filePath(QStringLiteral("taken.nst"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.nst")));
+        outcome = backup.Run();
+        QVERIFY(!outcome.Saved);
+        QCOMPARE(outcome.Reason, Text("FirmwareBackupNotWritten").arg(QDir::toNativeSeparators(target)));
+        QVERIFY(rig.requests("F2").size() == 1); // the copy served every try
+    }
+
+    void backupFreePath_neverNamesAnExistingFile() {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("N20D_000123456_2024-05-31.nst");
+        QCOMPARE(TFirmwareBackup::FreePath(dir.path(), name), dir.filePath(name));
+        for (const QString& taken : {name, QStringLiteral("N20D_000123456_2024-05-31_2.nst")}) {
+            QFile file(dir.filePath(taken));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(TFirmwareBackup::FreePath(dir.path(), name),
+                 dir.filePath(QStringLiteral("N20D_000123456_2024-05-31_3.nst")));
+        QVERIFY(TFirmwareBackup::DefaultFolder().endsWith(QStringLiteral("/Nconfig backups")));
     }
 
 private:

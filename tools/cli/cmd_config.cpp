@@ -4,25 +4,22 @@
 
 #include "Catalogue.h"
 #include "Cli.h"
+#include "ConfigSession.h"
 #include "ConfigurationFlow.h"
 #include "DeviceSession.h"
-#include "LoginState.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
 #include "SettingsFileFlow.h"
 #include "TextCodec.h"
-#include "WorkflowHost.h"
-
-#include <QApplication>
 
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace {
 
+using cli::ConfigSession;
 using cli::ConsoleText;
 using cli::PrintError;
 
@@ -93,34 +90,6 @@ QString fileArgument(const std::string& name) {
     return QString::fromLocal8Bit(name.c_str());
 }
 
-// The workflows' host on a console: messages go to stderr; the access code was
-// given on the command line and is not asked for again; questions are answered
-// by --yes.
-class ConsoleFlowHost final : public IWorkflowHost {
-public:
-    ConsoleFlowHost(cli::DeviceSession& session, bool yes) : m_session(session), m_yes(yes) {}
-
-    QString Lookup(const QString& key) override { return ::Lookup(key); }
-    bool AskAccessCode(std::string&, bool&) override { return false; }
-    void ShowWaitWindow() override {}
-    void EndWaitWindow() override {}
-    void ShowMessage(const QString& text) override { PrintError(ConsoleText(text)); }
-    void ShowError(const QString& text) override { PrintError(ConsoleText(text)); }
-    bool Confirm(const QString& text) override {
-        PrintError(ConsoleText(text) + (m_yes ? " yes (--yes)" : " no: run with --yes to write anyway"));
-        return m_yes;
-    }
-    bool ConfirmRestore(const QString&, const QString&) override { return m_yes; }
-    void FocusField(QWidget*, QWidget*, bool) override {}
-    void SetIdleTimer(bool) override {}
-    bool DebugVisible() const override { return m_session.DebugVisible(); }
-    void AddDebugLine(const std::string& line) override { m_session.AddDebugLine(line); }
-
-private:
-    cli::DeviceSession& m_session;
-    bool m_yes;
-};
-
 // -i and -o stand for --input and --output.
 cli::Args longOptions(const cli::Args& args) {
     cli::Args out;
@@ -128,83 +97,6 @@ cli::Args longOptions(const cli::Args& args) {
         out.push_back(arg == "-i" ? "--input" : arg == "-o" ? "--output" : arg);
     return out;
 }
-
-// Everything a configuration command runs on: the pages that are never shown,
-// their catalogue, the login and the workflows, on one link to the device.
-class ConfigSession {
-public:
-    ConfigSession(bool verbose, bool yes)
-        : m_app(makeApplication()), Session(verbose), m_host(Session, yes),
-          Catalogue(m_pages.Controls(), services()),
-          Flow(Session.Comm(), Catalogue, Login, m_host) {
-        // Every packet the device delivers reaches the pages; a copy is kept for
-        // the values the device had.
-        Session.Comm().PacketHandler = [this](const TPacket& packet) {
-            Session.Packets.push_back(packet);
-            Catalogue.DispatchReply(packet);
-        };
-    }
-
-    // Opens the link and asks for the identity, as the window's Connect does.
-    // False with the reason printed.
-    bool Connect(const cli::DeviceOptions& link) {
-        if (!Session.Open(link))
-            return false;
-        if (Flow.StatusBtnClick() != TFlowResult::Done) {
-            Session.FlushPosted();
-            Session.Close();
-            return false;
-        }
-        Flow.ApplyAccessLevel();
-        return true;
-    }
-
-    // The read with the code of the command line: the code counts as
-    // remembered, so the first attempt uses it without asking.
-    bool Read(const std::string& code, bool restore) {
-        Login.SetAccessCode(code);
-        Login.SetRememberAccessCode(true);
-        Session.Packets.clear();
-        const TFlowResult result = restore ? Flow.RestoreBtnClick() : Flow.ReadConfiguration(false);
-        Session.FlushPosted();
-        return result == TFlowResult::Done;
-    }
-
-    // Over the remote link the device is restarted with the code now in force.
-    void Close() { Session.Close(Login.AccessCode()); }
-
-private:
-    static std::unique_ptr<QApplication> makeApplication() {
-        // The pages are widgets that are never shown: no display is needed.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "nconfig-cli";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }
-    TCatalogueServices services() {
-        TCatalogueServices services;
-        services.FullAccess = [this] { return Login.FullAccess(); };
-        services.DeviceVersion = [this](const std::string& version) {
-            Session.Comm().DeviceVersionField = version;
-        };
-        return services;
-    }
-
-    std::unique_ptr<QApplication> m_app;
-
-public:
-    cli::DeviceSession Session;
-
-private:
-    THeadlessPages m_pages;
-    ConsoleFlowHost m_host;
-
-public:
-    TLoginState Login;
-    TCatalogue Catalogue;
-    TConfigurationFlow Flow;
-};
 
 // The configuration as the pages hold it, group by group, as a settings file
 // would hold it.

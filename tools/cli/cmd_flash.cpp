@@ -1,11 +1,13 @@
 // nconfig-cli flash: loads a firmware file into a device, with the firmware
-// update of the window (src/workflows) on the tool's own link (DeviceSession,
-// shared by every device command): the same file and model checks, the same
-// transfer, the same outcome texts.
+// update of the window (src/workflows) on the tool's own link and pages never
+// shown (ConfigSession, shared with read and write): the same file and model
+// checks, the same configuration backup, the same transfer, the same outcome
+// texts.
 
 #include "Cli.h"
+#include "ConfigSession.h"
 #include "Console.h"
-#include "DeviceSession.h"
+#include "FirmwareBackup.h"
 #include "FirmwareUpdate.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -38,10 +40,14 @@ const std::string kUsage =
                 "\n"
                 "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
                 "                     or the six characters sent on the line\n"
-                "  --backup FILE.nst  save the device's configuration to FILE.nst before the\n"
-                "                     update (by default to MODEL_SERIAL_DATE.nst here)\n"
+                "  --backup FILE.nst  where the backup goes (see below)\n"
                 "  --no-backup        update without saving the configuration first\n"
                 "  --yes              do not ask for confirmation\n"
+                "\n"
+                "Before the first packet is sent the device's configuration is read and\n"
+                "saved as a settings file, by default MODEL_SERIAL_DATE.nst in the current\n"
+                "folder (N20D_000123456_2024-05-31.nst; an existing file is not replaced:\n"
+                "_2, _3 ... is added). If that backup fails, nothing is sent.\n"
                 "\n"
                 "Shows the packets, bytes and time left while it runs: one redrawn line on a\n"
                 "terminal, plain lines otherwise. Exit status 0 when every packet was\n"
@@ -79,7 +85,15 @@ public:
     void ShowFirmwareFile(const QString&) override {}
     void SetStartEnabled(bool) override {}
     void SetBusy(bool) override {}
-    bool WantBackup() override { return true; } // installed only when it was asked for
+    // Installed only when it was asked for (the default): no question, only a
+    // word of what happens before the progress starts.
+    bool WantBackup(const QString&) override {
+        std::cerr << "nconfig-cli: saving the device's configuration to "
+                  << QDir::toNativeSeparators(BackupFile).toStdString() << '\n'
+                  << std::flush;
+        return true;
+    }
+    QString BackupFile;
 
     void ShowProgress(const TFirmwareProgress& p) override {
         if (!p.Accepted || p.PacketCount <= 0)
@@ -141,15 +155,6 @@ private:
     int m_lastPackets = -1;
 };
 
-// The configuration backup before the transfer: reads the device's whole
-// configuration and saves it as a settings file at `path`. It needs the read
-// workflow and the settings file, which are not in yet: until then there is
-// none, and flash refuses to run without --no-backup rather than update a
-// device whose configuration nobody saved.
-TConfigurationBackup MakeConfigurationBackup(cli::DeviceSession&, const QString& /*path*/) {
-    return {};
-}
-
 struct FlashOptions {
     cli::DeviceOptions link;
     std::string code;
@@ -188,11 +193,16 @@ std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
 }
 
 bool confirmed(const QString& model, const QString& serial, const QString& version, const QString& path,
-               const TFirmware& firmware) {
+               const TFirmware& firmware, const QString& backup) {
     std::cerr << "Device:   " << model.toStdString() << ", serial " << serial.toStdString() << ", "
               << version.toStdString() << '\n'
               << "Firmware: " << QDir::toNativeSeparators(path).toStdString() << " (version code "
               << firmware.VersionCode() << ", " << firmware.PacketCount() << " packets)\n"
+              << "Backup:   "
+              << (backup.isEmpty() ? std::string("none (--no-backup)")
+                                   : QDir::toNativeSeparators(backup).toStdString() +
+                                         " (the configuration is read from the device first)")
+              << '\n'
               << "Load this firmware into the device? [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer))
@@ -218,55 +228,53 @@ int FlashCommand(const cli::Args& args) {
         }
     }
 
-    cli::DeviceSession session(options.link.verbose);
-    const bool backupWanted = !options.noBackup;
-    if (backupWanted && !MakeConfigurationBackup(session, QString())) {
-        printError("the configuration backup before a firmware update is not available yet; "
-                   "run again with --no-backup to update without saving the configuration first");
+    cli::ConfigSession config(options.link.verbose, options.yes);
+    if (!config.Connect(options.link))
         return cli::Failed;
-    }
-
-    if (!session.Open(options.link))
-        return cli::Failed;
-    if (!session.Comm().QueryStatus()) {
-        session.ReportFailure();
-        session.Close();
-        return cli::Failed;
-    }
-    const QString model = StatusItem(session, "000");
-    const QString serial = StatusItem(session, "001");
-    const QString version = StatusItem(session, "002");
+    const QString model = StatusItem(config.Session, "000");
+    const QString serial = StatusItem(config.Session, "001");
+    const QString version = StatusItem(config.Session, "002");
+    // The code of the command line, as remembered: the backup's read uses it
+    // without asking.
+    config.Login.SetAccessCode(options.code);
+    config.Login.SetRememberAccessCode(true);
 
     TFirmware firmware;
     ConsoleHost host(model, options.code, StdoutIsTerminal());
-    TFirmwareUpdate update(&session.Comm(), &firmware, &host);
+    TFirmwareUpdate update(&config.Session.Comm(), &firmware, &host);
     switch (update.SelectFirmwareFile(path)) {
     case TFirmwareUpdate::TChoice::Accepted:
         break;
     case TFirmwareUpdate::TChoice::WrongModel:
         printError(options.file + ": the file name must begin with the model of the device (" +
                    TFirmwareUpdate::ModelCode(model).toStdString() + ")");
+        config.Close();
         return cli::Failed;
     default:
         printError(options.file + ": " + FirmwareFaultText(firmware.LastFault()));
+        config.Close();
         return cli::Failed;
     }
 
-    if (backupWanted) {
-        const QString target =
-            options.backup ? QString::fromLocal8Bit(options.backup->c_str())
-                           : QDir::current().filePath(BackupFileName(model, serial, QDate::currentDate()));
-        update.SetConfigurationBackup(MakeConfigurationBackup(session, target));
-    }
-    if (!options.yes && !confirmed(model, serial, version, path, firmware)) {
+    QString backupFile;
+    if (!options.noBackup)
+        backupFile = options.backup ? QFileInfo(QString::fromLocal8Bit(options.backup->c_str())).absoluteFilePath()
+                                    : TFirmwareBackup::FreePath(QDir::currentPath(),
+                                                                BackupFileName(model, serial, QDate::currentDate()));
+    host.BackupFile = backupFile;
+    TFirmwareBackup backup(config.Flow, [&backupFile] { return backupFile; });
+    if (!backupFile.isEmpty())
+        update.SetConfigurationBackup(&backup);
+    if (!options.yes && !confirmed(model, serial, version, path, firmware, backupFile)) {
         printError("firmware update cancelled; nothing was sent");
+        config.Close();
         return cli::Failed;
     }
 
     const TFirmwareUpdate::TOutcome outcome = update.Start();
-    session.FlushPosted();
+    config.Session.FlushPosted();
     // Over the remote link the device is restarted as the window's Disconnect does.
-    session.Close(options.code);
+    config.Close();
     return outcome == TFirmwareUpdate::TOutcome::Written ? cli::Ok : cli::Failed;
 }
 

@@ -1,0 +1,88 @@
+#include "ConfigSession.h"
+
+#include "N_Language.h"
+
+namespace cli {
+
+QString ConsoleFlowHost::Lookup(const QString& key) {
+    return ::Lookup(key);
+}
+
+void ConsoleFlowHost::ShowMessage(const QString& text) {
+    PrintError(ConsoleText(text));
+}
+
+void ConsoleFlowHost::ShowError(const QString& text) {
+    PrintError(ConsoleText(text));
+}
+
+bool ConsoleFlowHost::Confirm(const QString& text) {
+    PrintError(ConsoleText(text) + (m_yes ? " yes (--yes)" : " no: run with --yes to write anyway"));
+    return m_yes;
+}
+
+ConfigSession::ConfigSession(bool verbose, bool yes)
+    : m_app(makeApplication()), Session(verbose), m_host(Session, yes), Catalogue(m_pages.Controls(), services()),
+      Flow(Session.Comm(), Catalogue, Login, m_host) {
+    // Every packet the device delivers reaches the pages; a copy is kept for
+    // the values the device had.
+    Session.Comm().PacketHandler = [this](const TPacket& packet) {
+        Session.Packets.push_back(packet);
+        Catalogue.DispatchReply(packet);
+    };
+}
+
+bool ConfigSession::Connect(const DeviceOptions& link) {
+    if (!Session.Open(link))
+        return false;
+    if (Flow.StatusBtnClick() != TFlowResult::Done) {
+        Session.FlushPosted();
+        Session.Close();
+        return false;
+    }
+    Flow.ApplyAccessLevel();
+    return true;
+}
+
+bool ConfigSession::Read(const std::string& code, bool restore) {
+    Login.SetAccessCode(code);
+    Login.SetRememberAccessCode(true);
+    Session.Packets.clear();
+    const TFlowResult result = restore ? Flow.RestoreBtnClick() : Flow.ReadConfiguration(false);
+    Session.FlushPosted();
+    return result == TFlowResult::Done;
+}
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// Qt's notice that it chose a runtime folder of its own (no XDG_RUNTIME_DIR, as
+// under cron or a service) says nothing to the tool's user; the rest goes on.
+void quietRuntimeNotice(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, text);
+}
+
+} // namespace
+
+std::unique_ptr<QApplication> ConfigSession::makeApplication() {
+    // The pages are widgets that are never shown: no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtHandler = qInstallMessageHandler(quietRuntimeNotice);
+    static int argc = 1;
+    static char name[] = "nconfig-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+TCatalogueServices ConfigSession::services() {
+    TCatalogueServices services;
+    services.FullAccess = [this] { return Login.FullAccess(); };
+    services.DeviceVersion = [this](const std::string& version) { Session.Comm().DeviceVersionField = version; };
+    return services;
+}
+
+} // namespace cli

@@ -1,0 +1,78 @@
+#pragma once
+// What the configuration commands of nconfig-cli run on: the pages of the
+// window, never shown, with their catalogue, the login and the workflows, on one
+// link to the device (DeviceSession). read, write, restore and the backup of
+// flash use it, so they behave exactly as the window does.
+
+#include "Catalogue.h"
+#include "ConfigurationFlow.h"
+#include "DeviceSession.h"
+#include "LoginState.h"
+#include "WorkflowHost.h"
+
+#include <QApplication>
+#include <memory>
+#include <string>
+
+namespace cli {
+
+// The workflows' host on a console: messages go to stderr; the access code was
+// given on the command line and is not asked for again; questions are answered
+// by --yes.
+class ConsoleFlowHost final : public IWorkflowHost {
+public:
+    ConsoleFlowHost(DeviceSession& session, bool yes) : m_session(session), m_yes(yes) {}
+
+    QString Lookup(const QString& key) override;
+    bool AskAccessCode(std::string&, bool&) override { return false; }
+    void ShowWaitWindow() override {}
+    void EndWaitWindow() override {}
+    void ShowMessage(const QString& text) override;
+    void ShowError(const QString& text) override;
+    bool Confirm(const QString& text) override;
+    bool ConfirmRestore(const QString&, const QString&) override { return m_yes; }
+    void FocusField(QWidget*, QWidget*, bool) override {}
+    void SetIdleTimer(bool) override {}
+    bool DebugVisible() const override { return m_session.DebugVisible(); }
+    void AddDebugLine(const std::string& line) override { m_session.AddDebugLine(line); }
+
+private:
+    DeviceSession& m_session;
+    bool m_yes;
+};
+
+class ConfigSession {
+public:
+    ConfigSession(bool verbose, bool yes);
+
+    // Opens the link and asks for the identity, as the window's Connect does.
+    // False with the reason printed.
+    bool Connect(const DeviceOptions& link);
+
+    // The read with the code of the command line: the code counts as
+    // remembered, so the first attempt uses it without asking.
+    bool Read(const std::string& code, bool restore);
+
+    // Over the remote link the device is restarted with the code now in force.
+    void Close() { Session.Close(Login.AccessCode()); }
+
+private:
+    static std::unique_ptr<QApplication> makeApplication();
+    TCatalogueServices services();
+
+    std::unique_ptr<QApplication> m_app;
+
+public:
+    DeviceSession Session;
+
+private:
+    THeadlessPages m_pages;
+    ConsoleFlowHost m_host;
+
+public:
+    TLoginState Login;
+    TCatalogue Catalogue;
+    TConfigurationFlow Flow;
+};
+
+} // namespace cli
