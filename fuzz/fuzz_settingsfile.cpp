@@ -4,11 +4,14 @@
 // characters and whose lines hold no line end and no blanks at either end;
 // saving what it read and reading that again must give the same blocks (less
 // the access code, which is never saved) plus the empty block the final empty
-// line starts.
+// line starts. Then the pages are compared with the file, every difference gets
+// its captions, and all that can be taken over is taken over through the
+// readers, as the compare dialog does with everything ticked.
 // Run: build-fuzz/bin/fuzz_settingsfile -max_total_time=180 fuzz/corpus-run
 
 #include "Catalogue.h"
 #include "N_SettingsFile.h"
+#include "SettingsCompare.h"
 
 #include <QApplication>
 #include <cstdint>
@@ -74,5 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCatalogue& catalogue = Catalogue();
     for (const TPacket& packet : packets)
         catalogue.DispatchReply("F3", packet.Items);
+
+    const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, packets);
+    // Texts with a place for the row number, as the language file's have.
+    const auto lookup = [](const QString& key) { return key + QStringLiteral(" %1"); };
+    for (const TSettingsDifference& d : differences) {
+        check(d.group >= '0' && d.group <= '7');
+        SettingsGroupCaption(d.group, lookup);
+        SettingsItemCaption(d.group, d.id, catalogue.ModelText(), lookup);
+    }
+    TakeOver(catalogue, differences);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "ComPort.h"
+#include "CompareSettingsForm.h"
 #include "ConfigurationFlow.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
@@ -22,6 +23,7 @@
 #include "PageTextSms.h"
 #include "Prompts.h"
 #include "SectionTree.h"
+#include "SettingsFileFlow.h"
 #include "SettingsStore.h"
 #include "ShortcutFilter.h"
 #include "StatusPanel.h"
@@ -137,6 +139,9 @@ void TMainFormFrm::CreateControls() {
 void TMainFormFrm::CreateMenu() {
     FileMenuMmi = menuBar()->addMenu(QString());
     FileMenuMmi->setObjectName(QStringLiteral("FileMenuMmi"));
+    CompareWithFileMenuMmi = FileMenuMmi->addAction(QString());
+    CompareWithFileMenuMmi->setObjectName(QStringLiteral("CompareWithFileMenuMmi"));
+    connect(CompareWithFileMenuMmi, &QAction::triggered, this, &TMainFormFrm::CompareWithFileMenuMmiClick);
     NoNameMmi = FileMenuMmi->addSeparator();
     NoNameMmi->setObjectName(QStringLiteral("NoNameMmi"));
     ExitMenuMmi = FileMenuMmi->addAction(QString());
@@ -338,7 +343,18 @@ void TMainFormFrm::FormCreate() {
     m_messageRetry->setSingleShot(true);
     m_messageRetry->setInterval(50);
     connect(m_messageRetry, &QTimer::timeout, this, &TMainFormFrm::ShowPendingMessages);
+    CreateSettingsFileCommands();
     BindShortcuts();
+}
+
+void TMainFormFrm::CreateSettingsFileCommands() {
+    m_settingsFileFlow = std::make_unique<TSettingsFileFlow>(*m_catalogue, this);
+    // Open last is offered exactly when a settings file has been opened.
+    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::LastFileNameChanged, this,
+            [this](const QString& name) { OpenLastBtn->setEnabled(!name.isEmpty() && !m_firmwareBusy); });
+    connect(SaveBtn, &QPushButton::clicked, this, &TMainFormFrm::SaveBtnClick);
+    connect(OpenBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenBtnClick);
+    connect(OpenLastBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenLastBtnClick);
 }
 
 void TMainFormFrm::FormDestroy() {
@@ -352,6 +368,7 @@ void TMainFormFrm::FormDestroy() {
     m_firmwareUpdate.reset();
     m_firmwareBackup.reset();
     m_firmware.reset();
+    m_settingsFileFlow.reset();
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         SetDataCommunication(nullptr);
@@ -477,9 +494,8 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
                                    FirmwareTbs->StartBtn(),
                                    FirmwareTbs->BrowseFirmFileBtn(),
                                    ComportTbs};
-    if (busy && !m_firmwareBusy)
-        m_openLastBeforeTransfer = OpenLastBtn->isEnabled();
     m_firmwareBusy = busy;
+    CompareWithFileMenuMmi->setEnabled(!busy);
     if (m_connections)
         m_connections->SetIdleTimer(!busy);
     for (QWidget* control : commands)
@@ -489,13 +505,14 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
     // Everything comes back on, except what would offer a command that cannot
     // work now: the link commands when the transfer ended with the link closed,
     // writing before a configuration was read, reopening the last settings file
-    // when there never was one, and Start without a valid file.
+    // when none has been opened (it could only fail), and Start without a valid
+    // file.
     const bool connected = Connected();
     ReadBtn->setEnabled(connected);
     StatusBtn->setEnabled(connected);
     WriteBtn->setEnabled(connected && m_login.SettingsRead());
     restoreBtn->setEnabled(connected && m_connections->LinkMode() == TConnections::Direct);
-    OpenLastBtn->setEnabled(m_openLastBeforeTransfer);
+    OpenLastBtn->setEnabled(!m_settingsFileFlow->LastFileName().isEmpty());
     FirmwareTbs->StartBtn()->setEnabled(m_firmware && m_firmware->PacketCount() > 0);
 }
 
@@ -555,6 +572,22 @@ void TMainFormFrm::AboutMenuMmiClick() {
 
 void TMainFormFrm::Button4Click() {
     m_firmwareUpdate->ShowCompletion();
+}
+
+void TMainFormFrm::SaveBtnClick() {
+    m_settingsFileFlow->Save();
+}
+
+void TMainFormFrm::OpenBtnClick() {
+    m_settingsFileFlow->Open();
+}
+
+void TMainFormFrm::OpenLastBtnClick() {
+    m_settingsFileFlow->OpenLast();
+}
+
+void TMainFormFrm::CompareWithFileMenuMmiClick() {
+    CompareWithSettingsFile(*m_catalogue, this);
 }
 
 void TMainFormFrm::DispatchPacket(const TPacket& packet) {

@@ -34,6 +34,7 @@ class TCatalogue;
 class TConfigurationFlow;
 class TFirmwareBackup;
 class TFirmwareUpdate;
+class TSettingsFileFlow;
 class TShortcutFilter;
 class TStatusPanel;
 class TTcpServer;
@@ -65,6 +66,12 @@ public:
     // The hidden test button: the completion message of a firmware transfer.
     void Button4Click();
     void ExitMenuMmiClick() { close(); }
+    // Settings files: save the pages, open a file into them, open the last
+    // opened file again, compare the pages with a file.
+    void SaveBtnClick();
+    void OpenBtnClick();
+    void OpenLastBtnClick();
+    void CompareWithFileMenuMmiClick();
 
     // Link host. The access level rule: full access unless an N20 family
     // device was logged into with another code than its installer code.
@@ -76,7 +83,8 @@ public:
     // Busy state of a firmware transfer: every command and the settings page
     // off and the idle timer stopped; afterwards each command back on by the
     // window's rules (never Write without a read, no link command on a closed
-    // link), OpenLastBtn with its earlier state, the idle timer running again.
+    // link, OpenLastBtn only when a settings file has been opened), the idle
+    // timer running again.
     void SetFirmwareTransferBusy(bool busy);
     bool FirmwareTransferBusy() const { return m_firmwareBusy; }
     // True while a command runs: wait window, firmware transfer or a modal dialog.
@@ -105,10 +113,12 @@ public:
     TFirmware* Firmware() const { return m_firmware.get(); }
     TCatalogue* Catalogue() const { return m_catalogue; }
     TFirmwareUpdate* FirmwareUpdate() const { return m_firmwareUpdate.get(); }
+    TSettingsFileFlow* SettingsFileFlow() const { return m_settingsFileFlow.get(); }
     TConfigurationFlow* Flow() const { return m_flow.get(); }
 
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
+    QAction* CompareWithFileMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;
     QAction* AboutMenuMmi = nullptr;
@@ -163,6 +173,7 @@ private:
     void FormCreate();
     void FormDestroy();
     void CreateConnections();
+    void CreateSettingsFileCommands();
     void BindShortcuts();
     void FillLanguageCombo();
     void ReadPreferences();
@@ -182,13 +193,13 @@ private:
     std::unique_ptr<TDataCommunication> m_dataComm;
     std::unique_ptr<TFirmware> m_firmware;
     std::unique_ptr<TFirmwareUpdate> m_firmwareUpdate;
+    std::unique_ptr<TSettingsFileFlow> m_settingsFileFlow;
     std::unique_ptr<TWindowWorkflowHost> m_flowHost;
     std::unique_ptr<TConfigurationFlow> m_flow;
     std::unique_ptr<TFirmwareBackup> m_firmwareBackup; // uses m_flow
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;
-    bool m_openLastBeforeTransfer = false;
     std::deque<QString> m_pendingMessages;
     QTimer* m_messageRetry = nullptr;
     bool m_closeRequested = false;

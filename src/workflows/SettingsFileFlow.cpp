@@ -22,7 +22,14 @@ TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
     return packets;
 }
 
-bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName) {
+bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
+    // A text the device's code page cannot carry would reach the file altered:
+    // nothing is written.
+    if (const QString problem = catalogue.UnencodableTextMessage(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     return TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue));
 }
 
@@ -47,6 +54,11 @@ void TSettingsFileFlow::ShowMessage(const char* key) const {
 }
 
 bool TSettingsFileFlow::Save() {
+    // Said before a file name is asked for: the field is to be mended first.
+    if (const QString problem = m_catalogue.UnencodableTextMessage(); !problem.isEmpty()) {
+        Prompts().error(m_dialogParent, problem);
+        return false;
+    }
     const QString fileName = Prompts().saveFileName(
         m_dialogParent, kSaveSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
     if (fileName.isEmpty())

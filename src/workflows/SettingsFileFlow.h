@@ -27,9 +27,11 @@ inline const QString kSettingsFileFilter = QStringLiteral("N settings (*.nst)|*.
 // the names received for rows the names tables do not have (kept for files only).
 TPacketArray BuildSettingsPackets(const TCatalogue& catalogue);
 
-// Builds groups 0 to 7 from the pages and saves them. False when the file could
-// not be written (the previous file, if any, is then unchanged).
-bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName);
+// Builds groups 0 to 7 from the pages and saves them. False when a text on the
+// pages cannot be carried by the device's code page (error then receives the
+// translated message naming the field, and nothing is written) or when the file
+// could not be written (the previous file, if any, is then unchanged).
+bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error = nullptr);
 
 // Loads the file and hands every block to the pages. False, with nothing
 // changed on the pages, when the file gave no blocks (missing, unreadable, not a
@@ -47,7 +49,8 @@ public:
                       std::function<QString(const QString&)> lookup = {}, QObject* parent = nullptr);
 
     // Asks for a file name and saves the pages to it; "ErrorSaveSettings" when
-    // that fails. The saved name does not become the last file name.
+    // that fails. A text the code page cannot carry is named first, and then
+    // no file name is asked for. The saved name does not become the last file name.
     // True when a file was written.
     bool Save();
 

@@ -17,6 +17,7 @@
 #include "N_Common.h"
 #include "N_Firmware.h"
 #include "N_Language.h"
+#include "N_SettingsFile.h"
 #include "N_WaitForm.h"
 #include "PageFirmware.h"
 #include "PageMain.h"
@@ -25,6 +26,7 @@
 #include "PageTextSms.h"
 #include "ScriptedPrompts.h"
 #include "SectionTree.h"
+#include "SettingsFileFlow.h"
 #include "SettingsStore.h"
 #include "SpinEdit.h"
 #include "StatusPanel.h"
@@ -36,6 +38,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -850,6 +853,103 @@ private slots:
         QVERIFY(m_prompts->texts(QStringLiteral("message"))
                     .first()
                     .startsWith(TFirmwareUpdate::CompletionText()));
+    }
+
+    // F5 saves the pages as the builders give them, F3 fills them from a file and
+    // from then on offers F4, which reads that file again; a saved name is not
+    // the last file name.
+    void settingsFiles_saveOpenAndOpenLastThroughTheirKeys() {
+        TMainFormFrm window;
+        QLineEdit* apn = window.GPRSGSMReportingTbs->APNedt();
+        apn->setText(QStringLiteral("site.apn"));
+        const QString path = m_dir.filePath(QStringLiteral("window.nst"));
+        QFile::remove(path);
+        m_prompts->fileNames = {path};
+        QTest::keyClick(window.MainTreeView, Qt::Key_F5);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(),
+                 QByteArray::fromStdString(TSettingsFile::Format(BuildSettingsPackets(*window.Catalogue()))));
+        QVERIFY(!window.OpenLastBtn->isEnabled());
+        QVERIFY(window.SettingsFileFlow()->LastFileName().isEmpty());
+
+        apn->setText(QStringLiteral("edited"));
+        m_prompts->fileNames = {path};
+        QTest::keyClick(window.MainTreeView, Qt::Key_F3);
+        QCOMPARE(apn->text(), QStringLiteral("site.apn"));
+        QVERIFY(window.OpenLastBtn->isEnabled());
+
+        apn->setText(QStringLiteral("edited again"));
+        QTest::keyClick(window.MainTreeView, Qt::Key_F4);
+        QCOMPARE(apn->text(), QStringLiteral("site.apn"));
+        QCOMPARE(m_prompts->texts(), QStringList({"Save settings", "Load settings"}));
+    }
+
+    void settingsFiles_failuresShowTheirTranslatedMessages() {
+        TMainFormFrm window;
+        const QString plain = m_dir.filePath(QStringLiteral("plain-file"));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        m_prompts->fileNames = {plain + QStringLiteral("/site.nst"),
+                                m_dir.filePath(QStringLiteral("missing.nst"))};
+        window.SaveBtn->click();
+        window.OpenBtn->click();
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")),
+                 QStringList({Lookup(QStringLiteral("ErrorSaveSettings")),
+                              Lookup(QStringLiteral("ErrorLoadSettings"))}));
+        QVERIFY(!window.OpenLastBtn->isEnabled());
+    }
+
+    // A firmware transfer locks the file commands and the compare; afterwards
+    // open last is offered again only when a file has been opened, since
+    // without one it could only fail.
+    void fileCommands_duringAndAfterAFirmwareTransfer_data() {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no file opened") << false;
+        QTest::newRow("a file opened") << true;
+    }
+    void fileCommands_duringAndAfterAFirmwareTransfer() {
+        QFETCH(bool, opened);
+        TMainFormFrm window;
+        if (opened) {
+            const QString path = m_dir.filePath(QStringLiteral("opened.nst"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("030apn\r\n\r\n");
+            file.close();
+            m_prompts->fileNames = {path};
+            window.OpenBtn->click();
+        }
+        QCOMPARE(window.OpenLastBtn->isEnabled(), opened);
+        window.SetFirmwareTransferBusy(true);
+        for (QPushButton* button : {window.OpenBtn, window.SaveBtn, window.OpenLastBtn})
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        QVERIFY(!window.CompareWithFileMenuMmi->isEnabled());
+        m_prompts->shown.clear();
+        for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5})
+            QTest::keyClick(window.MainTreeView, key);
+        QVERIFY(m_prompts->shown.isEmpty());
+
+        window.SetFirmwareTransferBusy(false);
+        QVERIFY(window.OpenBtn->isEnabled());
+        QVERIFY(window.SaveBtn->isEnabled());
+        QVERIFY(window.CompareWithFileMenuMmi->isEnabled());
+        QCOMPARE(window.OpenLastBtn->isEnabled(), opened);
+    }
+
+    void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
+        TMainFormFrm window;
+        const QList<QAction*> entries = window.FileMenuMmi->actions();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0), window.CompareWithFileMenuMmi);
+        QVERIFY(entries.at(1)->isSeparator());
+        QCOMPARE(entries.at(2), window.ExitMenuMmi);
+        QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
+        window.CompareWithFileMenuMmi->trigger();
+        QCOMPARE(m_prompts->texts(QStringLiteral("open")),
+                 QStringList{Lookup(QStringLiteral("CompareSettings"))});
+        QCOMPARE(m_prompts->shown.size(), 1);
     }
 
     void button4_showsTheCompletionMessage() {

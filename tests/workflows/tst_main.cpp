@@ -6,11 +6,12 @@
 QObject* NewTestFirmwareUpdate();
 QObject* NewTestSettingsFile();
 QObject* NewTestSettingsFileFlow();
+QObject* NewTestSettingsRoundTrip();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow}) {
+    for (auto make : {NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow, NewTestSettingsRoundTrip}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

@@ -2,6 +2,7 @@
 // messages through scripted prompts, the pages seen through the identity panels
 // that the group 0 reader fills.
 #include "Catalogue.h"
+#include "PageReporting.h"
 #include "NamesPanel.h"
 #include "NextGrid.h"
 #include "PageTextSms.h"
@@ -11,6 +12,7 @@
 #include "StatusPanel.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +234,26 @@ private slots:
         QCOMPARE(ReadBytes(target), old);
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("site.nst")});
+    }
+
+    // A text the device's code page has no byte for is named before anything is
+    // asked or written; an old file stays as it was.
+    void save_textTheCodePageCannotCarry_isNamedAndNothingWritten() {
+        Fixture f;
+        const QByteArray old("100Old office\r\n\r\n");
+        QVERIFY(WriteBytes(f.path("site.nst"), old));
+        f.pages.Controls().GPRSGSMReportingTbs->APNedt()->setText(QString::fromUtf8("\u0141\u00f3d\u017a"));
+        const QString problem = f.catalogue.UnencodableTextMessage();
+        QVERIFY(!problem.isEmpty());
+        f.prompts.fileNames = {f.path("site.nst")};
+        QVERIFY(!f.flow.Save());
+        QCOMPARE(f.prompts.texts(), QStringList{problem});
+        QCOMPARE(f.prompts.texts(QStringLiteral("error")), QStringList{problem});
+        QCOMPARE(ReadBytes(f.path("site.nst")), old);
+        QString error;
+        QVERIFY(!SaveSettingsFile(f.catalogue, f.path("site.nst"), &error));
+        QCOMPARE(error, problem);
+        QCOMPARE(ReadBytes(f.path("site.nst")), old);
     }
 
     void loadSettingsFile_withoutDialogs() {

@@ -110,11 +110,16 @@ void PrintConfiguration(const TCatalogue& catalogue) {
     }
 }
 
-// Saves the pages as the window's Save does; false with the reason printed.
+// Saves the pages as the window's Save does; false with the reason printed: a
+// text the code page cannot carry, or the file that could not be written.
 bool Save(const TCatalogue& catalogue, const std::string& file) {
-    if (SaveSettingsFile(catalogue, fileArgument(file)))
+    QString problem;
+    if (SaveSettingsFile(catalogue, fileArgument(file), &problem))
         return true;
-    PrintError(ConsoleText(Lookup(QStringLiteral("ErrorSaveSettings"))) + " (" + file + ")");
+    if (!problem.isEmpty())
+        PrintError(ConsoleText(problem));
+    else
+        PrintError(ConsoleText(Lookup(QStringLiteral("ErrorSaveSettings"))) + " (" + file + ")");
     return false;
 }
 

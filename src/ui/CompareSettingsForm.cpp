@@ -1,0 +1,207 @@
+#include "CompareSettingsForm.h"
+
+#include "Catalogue.h"
+#include "FileDialogFilter.h"
+#include "N_Language.h"
+#include "N_SettingsFile.h"
+#include "Prompts.h"
+#include "SettingsFileFlow.h"
+#include "TextCodec.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Column { GroupColumn, ItemColumn, FieldColumn, PageColumn, FileColumn, ColumnCount };
+
+constexpr int kIndexRole = Qt::UserRole;
+
+// A value that one side does not hold at all, told apart from an empty one.
+void SetValue(QTreeWidgetItem* row, int column, bool present, const std::string& value) {
+    if (present) {
+        row->setText(column, TextCodec::toQString(value));
+        return;
+    }
+    row->setText(column, Lookup(QStringLiteral("CompareAbsent")));
+    QFont font = row->font(column);
+    font.setItalic(true);
+    row->setFont(column, font);
+    row->setForeground(column, QColor(128, 128, 128));
+}
+
+} // namespace
+
+TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
+                                         std::vector<TSettingsDifference> differences,
+                                         const std::string& model, QWidget* parent)
+    : QDialog(parent), m_differences(std::move(differences)) {
+    setObjectName(QStringLiteral("CompareSettingsFrm"));
+    setWindowTitle(Lookup(QStringLiteral("CompareSettings")));
+    setSizeGripEnabled(true);
+    resize(820, 460);
+
+    auto* column = new QVBoxLayout(this);
+    NoLangFileLab = new QLabel(this);
+    NoLangFileLab->setObjectName(QStringLiteral("NoLangFileLab"));
+    NoLangFileLab->setText(Lookup(QStringLiteral("CompareFile")).arg(QDir::toNativeSeparators(fileName)));
+    NoLangFileLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    NoLangFileLab->setWordWrap(true);
+    column->addWidget(NoLangFileLab);
+    CompareHintLab = new QLabel(Lookup(QStringLiteral("CompareHint")), this);
+    CompareHintLab->setObjectName(QStringLiteral("CompareHintLab"));
+    CompareHintLab->setWordWrap(true);
+    column->addWidget(CompareHintLab);
+
+    DifferencesTrv = new QTreeWidget(this);
+    DifferencesTrv->setObjectName(QStringLiteral("DifferencesTrv"));
+    DifferencesTrv->setColumnCount(ColumnCount);
+    DifferencesTrv->setHeaderLabels(
+        {Lookup(QStringLiteral("CompareColumnGroup")), Lookup(QStringLiteral("CompareColumnItem")),
+         Lookup(QStringLiteral("CompareColumnField")), Lookup(QStringLiteral("CompareColumnPage")),
+         Lookup(QStringLiteral("CompareColumnFile"))});
+    DifferencesTrv->setRootIsDecorated(false);
+    DifferencesTrv->setUniformRowHeights(true);
+    DifferencesTrv->setAlternatingRowColors(true);
+    DifferencesTrv->setSelectionMode(QAbstractItemView::SingleSelection);
+    DifferencesTrv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DifferencesTrv->installEventFilter(this);
+    const auto lookup = [](const QString& key) { return Lookup(key); };
+    for (std::size_t i = 0; i < m_differences.size(); ++i) {
+        const TSettingsDifference& d = m_differences[i];
+        auto* row = new QTreeWidgetItem(DifferencesTrv);
+        row->setData(GroupColumn, kIndexRole, int(i));
+        row->setText(GroupColumn, SettingsGroupCaption(d.group, lookup));
+        row->setText(ItemColumn, TextCodec::toQString(d.id));
+        row->setText(FieldColumn, SettingsItemCaption(d.group, d.id, model, lookup));
+        SetValue(row, PageColumn, d.kind != TSettingsDifference::Added, d.left);
+        SetValue(row, FileColumn, d.kind != TSettingsDifference::Removed, d.right);
+        // A row with nothing to take over keeps its place but is greyed out,
+        // box included, and the keyboard passes it by.
+        row->setCheckState(GroupColumn, Qt::Unchecked);
+        row->setFlags(CanTakeOver(d) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                                     : Qt::ItemNeverHasChildren);
+    }
+    // Every column as wide as its texts, a long value at most a third of the view.
+    for (int c : {GroupColumn, ItemColumn, FieldColumn, PageColumn}) {
+        DifferencesTrv->resizeColumnToContents(c);
+        DifferencesTrv->setColumnWidth(c, std::min(DifferencesTrv->columnWidth(c), width() / 3));
+    }
+    DifferencesTrv->header()->setStretchLastSection(true);
+    if (DifferencesTrv->topLevelItemCount() > 0)
+        DifferencesTrv->setCurrentItem(DifferencesTrv->topLevelItem(0));
+    column->addWidget(DifferencesTrv, 1);
+
+    auto* buttons = new QHBoxLayout;
+    TickAllBtn = new QPushButton(Lookup(QStringLiteral("CompareTickAll")), this);
+    TickAllBtn->setObjectName(QStringLiteral("TickAllBtn"));
+    TickNoneBtn = new QPushButton(Lookup(QStringLiteral("CompareTickNone")), this);
+    TickNoneBtn->setObjectName(QStringLiteral("TickNoneBtn"));
+    TakeOverBtn = new QPushButton(Lookup(QStringLiteral("CompareTakeOver")), this);
+    TakeOverBtn->setObjectName(QStringLiteral("TakeOverBtn"));
+    CloseBtn = new QPushButton(Lookup(QStringLiteral("CompareClose")), this);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    for (QPushButton* button : {TickAllBtn, TickNoneBtn, CloseBtn})
+        button->setAutoDefault(false);
+    TakeOverBtn->setDefault(true);
+    buttons->addWidget(TickAllBtn);
+    buttons->addWidget(TickNoneBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(TakeOverBtn);
+    buttons->addWidget(CloseBtn);
+    column->addLayout(buttons);
+
+    connect(TickAllBtn, &QPushButton::clicked, this, [this] { TickAll(true); });
+    connect(TickNoneBtn, &QPushButton::clicked, this, [this] { TickAll(false); });
+    connect(TakeOverBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DifferencesTrv, &QTreeWidget::itemChanged, this, [this] { UpdateTakeOver(); });
+    UpdateTakeOver();
+    DifferencesTrv->setFocus();
+}
+
+int TCompareSettingsFrm::RowCount() const {
+    return DifferencesTrv->topLevelItemCount();
+}
+
+std::vector<TSettingsDifference> TCompareSettingsFrm::Ticked() const {
+    std::vector<TSettingsDifference> out;
+    for (int i = 0; i < RowCount(); ++i) {
+        const QTreeWidgetItem* row = DifferencesTrv->topLevelItem(i);
+        if ((row->flags() & Qt::ItemIsUserCheckable) && row->checkState(GroupColumn) == Qt::Checked)
+            out.push_back(m_differences.at(std::size_t(row->data(GroupColumn, kIndexRole).toInt())));
+    }
+    return out;
+}
+
+void TCompareSettingsFrm::SetTicked(int row, bool ticked) {
+    QTreeWidgetItem* item = DifferencesTrv->topLevelItem(row);
+    if (item && (item->flags() & Qt::ItemIsUserCheckable))
+        item->setCheckState(GroupColumn, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TCompareSettingsFrm::TickAll(bool ticked) {
+    for (int i = 0; i < RowCount(); ++i)
+        SetTicked(i, ticked);
+}
+
+void TCompareSettingsFrm::UpdateTakeOver() {
+    TakeOverBtn->setEnabled(!Ticked().empty());
+}
+
+bool TCompareSettingsFrm::eventFilter(QObject* watched, QEvent* event) {
+    // Space ticks the current row whichever of its cells is current, and only
+    // once (the view would otherwise also hand it to the check box cell).
+    if (watched == DifferencesTrv && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        if (QTreeWidgetItem* row = DifferencesTrv->currentItem())
+            SetTicked(DifferencesTrv->indexOfTopLevelItem(row), row->checkState(GroupColumn) != Qt::Checked);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
+    const QString fileName =
+        Prompts().openFileName(parent, Lookup(QStringLiteral("CompareSettings")),
+                               FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+    if (fileName.isEmpty())
+        return false;
+    TPacketArray file;
+    if (!TSettingsFile().LoadFromFile(fileName, file)) {
+        Prompts().message(parent, Lookup(QStringLiteral("ErrorLoadSettings")));
+        return false;
+    }
+    const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, file);
+    if (differences.empty()) {
+        Prompts().message(parent, Lookup(QStringLiteral("CompareNoDifferences")));
+        return false;
+    }
+    TCompareSettingsFrm dialog(fileName, differences, catalogue.ModelText(), parent);
+    if (Prompts().exec(dialog) != QDialog::Accepted)
+        return false;
+    const std::vector<TSettingsDifference> ticked = dialog.Ticked();
+    if (ticked.empty())
+        return false;
+    TakeOver(catalogue, ticked);
+
+    // Values the pages did not take as the file has them: fields this device
+    // does not have, or values the pages keep in a form of their own.
+    const std::vector<TSettingsDifference> after = ComparePagesWithFile(catalogue, file);
+    const auto stillDiffers = [&after](const TSettingsDifference& d) {
+        return std::any_of(after.begin(), after.end(), [&d](const TSettingsDifference& a) {
+            return a.group == d.group && a.id == d.id && a.occurrence == d.occurrence;
+        });
+    };
+    if (const auto left = std::count_if(ticked.begin(), ticked.end(), stillDiffers); left > 0)
+        Prompts().message(parent, Lookup(QStringLiteral("CompareNotTaken")).arg(left));
+    return true;
+}

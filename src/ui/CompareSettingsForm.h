@@ -1,0 +1,52 @@
+#pragma once
+// Compare with file: the configuration on the pages against a settings file,
+// item by item, and the file's values taken over for the items the user ticks.
+// Installers check a device against the site's reference file with it.
+
+#include "SettingsCompare.h"
+
+#include <QDialog>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCatalogue;
+
+class TCompareSettingsFrm : public QDialog {
+    Q_OBJECT
+public:
+    // One row per difference; the model text names the fields that depend on it.
+    TCompareSettingsFrm(const QString& fileName, std::vector<TSettingsDifference> differences,
+                        const std::string& model, QWidget* parent = nullptr);
+
+    // The differences ticked now, in the order shown.
+    std::vector<TSettingsDifference> Ticked() const;
+    // Ticks or unticks a row that can be taken over.
+    void SetTicked(int row, bool ticked);
+    void TickAll(bool ticked);
+    int RowCount() const;
+
+    QLabel* NoLangFileLab = nullptr;
+    QLabel* CompareHintLab = nullptr;
+    QTreeWidget* DifferencesTrv = nullptr;
+    QPushButton* TickAllBtn = nullptr;
+    QPushButton* TickNoneBtn = nullptr;
+    QPushButton* TakeOverBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void UpdateTakeOver();
+
+    std::vector<TSettingsDifference> m_differences;
+};
+
+// The window's "Compare with file" command: asks for a settings file, shows
+// how the pages differ from it and takes over the values the user ticks,
+// through the pages' readers. "ErrorLoadSettings" for a file that cannot be
+// read; a message when nothing differs. True when values were taken over.
+bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent);
