@@ -139,16 +139,16 @@ QTableWidgetItem* TNextGrid::EnsureItem(int row, int column) {
     if (cell)
         return cell;
     cell = new QTableWidgetItem;
-    const TColumn& spec = m_columns.at(column);
+    const TColumn& definition = m_columns.at(column);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (spec.Kind == TColumnKind::CheckBox) {
+    if (definition.Kind == TColumnKind::CheckBox) {
         flags |= Qt::ItemIsUserCheckable;
         cell->setCheckState(Qt::Unchecked);
-    } else if (spec.Editable) {
+    } else if (definition.Editable) {
         flags |= Qt::ItemIsEditable;
     }
     cell->setFlags(flags);
-    cell->setTextAlignment(spec.Alignment);
+    cell->setTextAlignment(definition.Alignment);
     setItem(row, column, cell);
     return cell;
 }
