@@ -2,6 +2,7 @@
 
 #include "EventCodeForm.h"
 #include "HexDigit.h"
+#include "ItemEncoding.h"
 #include "NamesPanel.h"
 #include "NextGrid.h"
 #include "PageReporting.h"
@@ -22,7 +23,6 @@ constexpr int kEventCodeColumn = 1;
 constexpr int kRestoreCodeColumn = 2;
 // The row of a special event is one hexadecimal digit.
 constexpr int kMaxEventRows = 16;
-const char kHexDigits[] = "0123456789ABCDEF";
 
 QString Text(const std::string& value) {
     return TextCodec::toQString(value);
@@ -326,7 +326,7 @@ void TNamesGroups::BuildGroup5(TPacketDataArray& list) const {
     list.clear();
     const int rows = std::min(grid->rowCount(), kMaxEventRows);
     for (int row = 0; row < rows; ++row) {
-        const std::string prefix = std::string("5") + kHexDigits[row];
+        const std::string prefix = "5" + HexNumber(row, 1);
         AddItem(list, prefix + "0", Bytes(grid->CellText(row, kDescriptionColumn)));
         for (const int column : {kEventCodeColumn, kRestoreCodeColumn}) {
             const QString state = grid->CellState(row, column);

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "DeviceIdentity.h"
+#include "HexDigit.h"
 #include "N_SettingsFile.h"
 #include "PageTextSms.h"
 #include "SettingsFileFlow.h"
@@ -317,16 +318,6 @@ int DecimalRow(const std::string& id) {
     return (id[1] - '0') * 10 + (id[2] - '0');
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString SettingsGroupCaption(char group, const TLookup& lookup) {
@@ -352,8 +343,8 @@ QString SettingsItemCaption(char group, const std::string& id, const std::string
             return row.arg(r + 1);
         return {};
     case '5': {
-        const int r = id.size() == 3 ? HexDigit(id[1]) : -1;
-        const int column = id.size() == 3 ? HexDigit(id[2]) : -1;
+        const int r = id.size() == 3 ? HexDigit(static_cast<unsigned char>(id[1])) : -1;
+        const int column = id.size() == 3 ? HexDigit(static_cast<unsigned char>(id[2])) : -1;
         if (r < 0 || column < 0 || column > 2)
             return {};
         static const char* const columns[] = {"Event", "ContactIDEventCode", "ContactIDRestoreCode"};
