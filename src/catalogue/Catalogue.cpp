@@ -109,6 +109,20 @@ void TCatalogue::BuildGroup3(TPacketDataArray& list) const { m_names->BuildGroup
 void TCatalogue::BuildGroup4(TPacketDataArray& list) const { m_names->BuildGroup4(list); }
 void TCatalogue::BuildGroup5(TPacketDataArray& list) const { m_names->BuildGroup5(list); }
 
+void TCatalogue::BuildGroup(int group, TPacketDataArray& list) const {
+    switch (group) {
+    case 0: BuildGroup0(list); break;
+    case 1: BuildGroup1(list); break;
+    case 2: BuildGroup2(list); break;
+    case 3: BuildGroup3(list); break;
+    case 4: BuildGroup4(list); break;
+    case 5: BuildGroup5(list); break;
+    case 6: BuildGroup6(list); break;
+    case 7: BuildGroup7(list); break;
+    default: list.clear(); break;
+    }
+}
+
 void AddItem(TPacketDataArray& list, const std::string& id, const std::string& value) {
     list.push_back(TPacketData{id, value});
 }

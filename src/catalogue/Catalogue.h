@@ -88,6 +88,8 @@ public:
     void BuildGroup5(TPacketDataArray& list) const;
     void BuildGroup6(TPacketDataArray& list) const;
     void BuildGroup7(TPacketDataArray& list) const;
+    // The builder of a group by its number, 0 to 7; any other number empties the list.
+    void BuildGroup(int group, TPacketDataArray& list) const;
 
     // The model and version texts of the device last identified, as shown in
     // the status bar ("Dev: N20D", "Ver: 1.27"); empty before any.

@@ -286,25 +286,16 @@ bool TConfigurationFlow::CheckBeforeSendingInner() {
 
 std::array<TPacketDataArray, TConfigurationFlow::kWritePacketCount> TConfigurationFlow::BuildWriteGroups() const {
     std::array<TPacketDataArray, kWritePacketCount> groups;
-    m_catalogue.BuildGroup0(groups[0]);
-    m_catalogue.BuildGroup1(groups[1]);
-    m_catalogue.BuildGroup2(groups[2]);
-    m_catalogue.BuildGroup3(groups[3]);
-    m_catalogue.BuildGroup4(groups[4]);
-    m_catalogue.BuildGroup5(groups[5]);
+    for (int group = 0; group < kWritePacketCount; ++group)
+        m_catalogue.BuildGroup(group, groups[std::size_t(group)]);
     return groups;
 }
 
 bool TConfigurationFlow::SendGroups() {
-    using Builder = void (TCatalogue::*)(TPacketDataArray&) const;
-    static constexpr Builder kBuilders[kWritePacketCount] = {
-        &TCatalogue::BuildGroup0, &TCatalogue::BuildGroup1, &TCatalogue::BuildGroup2,
-        &TCatalogue::BuildGroup3, &TCatalogue::BuildGroup4, &TCatalogue::BuildGroup5,
-    };
     for (int n = 1; n <= kWritePacketCount; ++n) {
         TPacketDataArray items;
         try {
-            (m_catalogue.*kBuilders[n - 1])(items);
+            m_catalogue.BuildGroup(n - 1, items);
         } catch (const std::exception& error) {
             m_host.EndWaitWindow();
             m_host.ShowMessage(KeyText(error.what()));

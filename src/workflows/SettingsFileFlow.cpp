@@ -6,18 +6,12 @@
 #include "Prompts.h"
 
 TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
-    using Builder = void (TCatalogue::*)(TPacketDataArray&) const;
-    static constexpr Builder kBuilders[] = {
-        &TCatalogue::BuildGroup0, &TCatalogue::BuildGroup1, &TCatalogue::BuildGroup2,
-        &TCatalogue::BuildGroup3, &TCatalogue::BuildGroup4, &TCatalogue::BuildGroup5,
-        &TCatalogue::BuildGroup6, &TCatalogue::BuildGroup7,
-    };
     TPacketArray packets;
-    for (Builder build : kBuilders) {
+    for (int group = 0; group <= 7; ++group) {
         const std::size_t index = TSettingsFile::NewPacket(packets);
-        (catalogue.*build)(packets[index].Items);
+        catalogue.BuildGroup(group, packets[index].Items);
         // A file keeps the names of rows the tables here do not have.
-        catalogue.AppendHeldItems(int(index), packets[index].Items);
+        catalogue.AppendHeldItems(group, packets[index].Items);
     }
     return packets;
 }
