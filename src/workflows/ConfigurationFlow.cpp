@@ -218,19 +218,18 @@ void TConfigurationFlow::TakeDeviceCopy() {
     }
 }
 
-void TConfigurationFlow::UpdateDeviceCopyAfterWrite() {
+void TConfigurationFlow::UpdateDeviceCopyAfterWrite(const TWriteGroups& sent) {
     if (!m_deviceCopy)
         return;
-    try {
-        // A group the write did not send (an empty list) stays on the device as
-        // it was; groups 6 and 7 are never written.
-        const auto sent = BuildWriteGroups();
-        TPacketArray pages = BuildSettingsPackets(m_catalogue);
-        for (int group = 0; group < kWritePacketCount; ++group)
-            if (!sent[std::size_t(group)].empty() && std::size_t(group) < m_deviceCopy->size())
-                (*m_deviceCopy)[std::size_t(group)] = std::move(pages[std::size_t(group)]);
-    } catch (const std::exception&) {
-        m_deviceCopy.reset();
+    // A group the write did not send (an empty list) stays on the device as it
+    // was; groups 6 and 7 are never written. A sent group is kept as a settings
+    // file holds it, with the names of rows the tables lack.
+    for (std::size_t group = 0; group < sent.size() && group < m_deviceCopy->size(); ++group) {
+        if (sent[group].empty())
+            continue;
+        TPacketDataArray items = sent[group];
+        m_catalogue.AppendHeldItems(int(group), items);
+        (*m_deviceCopy)[group].Items = std::move(items);
     }
 }
 
@@ -284,16 +283,16 @@ bool TConfigurationFlow::CheckBeforeSendingInner() {
     return true;
 }
 
-std::array<TPacketDataArray, TConfigurationFlow::kWritePacketCount> TConfigurationFlow::BuildWriteGroups() const {
-    std::array<TPacketDataArray, kWritePacketCount> groups;
+TConfigurationFlow::TWriteGroups TConfigurationFlow::BuildWriteGroups() const {
+    TWriteGroups groups;
     for (int group = 0; group < kWritePacketCount; ++group)
         m_catalogue.BuildGroup(group, groups[std::size_t(group)]);
     return groups;
 }
 
-bool TConfigurationFlow::SendGroups() {
+bool TConfigurationFlow::SendGroups(TWriteGroups& sent) {
     for (int n = 1; n <= kWritePacketCount; ++n) {
-        TPacketDataArray items;
+        TPacketDataArray& items = sent[std::size_t(n - 1)];
         try {
             m_catalogue.BuildGroup(n - 1, items);
         } catch (const std::exception& error) {
@@ -334,11 +333,12 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         m_host.ShowWaitWindow();
         QElapsedTimer clock;
         clock.start();
-        const bool ok = SendGroups();
+        TWriteGroups sent;
+        const bool ok = SendGroups(sent);
         if (m_host.DebugVisible())
             m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
         if (ok) {
-            UpdateDeviceCopyAfterWrite();
+            UpdateDeviceCopyAfterWrite(sent);
             SetSettingsRead(true);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();

@@ -69,7 +69,8 @@ public:
     // The write of groups 0 to 5.
     TFlowResult WriteConfiguration();
     // The item lists of groups 0 to 5 as a write sends them (an empty list is not sent).
-    std::array<TPacketDataArray, kWritePacketCount> BuildWriteGroups() const;
+    using TWriteGroups = std::array<TPacketDataArray, kWritePacketCount>;
+    TWriteGroups BuildWriteGroups() const;
 
     // ---- login state
     // Full access unless an N20 family device was logged into with another code
@@ -102,8 +103,9 @@ private:
     void ShowStatusKey();
     // The code the device has after a successful write, for the login to follow.
     std::string CodeAfterWrite() const;
-    // One attempt at sending the groups; false on the first refusal (shown).
-    bool SendGroups();
+    // One attempt at sending the groups, each built as it goes out into `sent`;
+    // false on the first refusal (shown).
+    bool SendGroups(TWriteGroups& sent);
     // The workflows, run inside a command that holds the running mark.
     TFlowResult ReadConfigurationInner(bool restore);
     bool ValidateConfigurationInner();
@@ -112,7 +114,7 @@ private:
     // The device's copy after a successful read (whole), or after a successful
     // write (the groups it sent).
     void TakeDeviceCopy();
-    void UpdateDeviceCopyAfterWrite();
+    void UpdateDeviceCopyAfterWrite(const TWriteGroups& sent);
 
     TDataCommunication& m_comm;
     TCatalogue& m_catalogue;
