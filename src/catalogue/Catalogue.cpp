@@ -119,6 +119,7 @@ void TCatalogue::BuildGroup(int group, TPacketDataArray& list) const {
     case 5: BuildGroup5(list); break;
     case 6: BuildGroup6(list); break;
     case 7: BuildGroup7(list); break;
+    case 8: BuildGroup8(list); break;
     default: list.clear(); break;
     }
 }

@@ -88,7 +88,10 @@ public:
     void BuildGroup5(TPacketDataArray& list) const;
     void BuildGroup6(TPacketDataArray& list) const;
     void BuildGroup7(TPacketDataArray& list) const;
-    // The builder of a group by its number, 0 to 7; any other number empties the list.
+    // The SMS languages list as the device sends it; neither written nor kept in
+    // a settings file, but its reader selects a chosen language code.
+    void BuildGroup8(TPacketDataArray& list) const;
+    // The builder of a group by its number, 0 to 8; any other number empties the list.
     void BuildGroup(int group, TPacketDataArray& list) const;
 
     // The model and version texts of the device last identified, as shown in

@@ -68,3 +68,7 @@ void TCatalogue::BuildGroup6(TPacketDataArray& list) const {
 void TCatalogue::BuildGroup7(TPacketDataArray& list) const {
     BuildList(list, m_controls.GPRSGSMReportingTbs->ProtocolCmb(), 700);
 }
+
+void TCatalogue::BuildGroup8(TPacketDataArray& list) const {
+    BuildList(list, m_controls.TextSMSreportingTbs->SMSlanguageCmb(), 800);
+}

@@ -4,11 +4,7 @@
 #include "DeviceIdentity.h"
 #include "HexDigit.h"
 #include "N_SettingsFile.h"
-#include "PageTextSms.h"
 #include "SettingsFileFlow.h"
-#include "TextCodec.h"
-
-#include <QComboBox>
 
 #include <algorithm>
 #include <map>
@@ -67,18 +63,6 @@ std::string TrimmedEnd(std::string value) {
     while (!value.empty() && IsBlank(value.back()))
         value.pop_back();
     return value;
-}
-
-// The SMS language list of the pages as a list block: a settings file does not
-// carry it, but a chosen SMS language code is selected by its reader.
-TPacketDataArray SmsLanguageList(const TCatalogue& catalogue) {
-    const QComboBox* list = catalogue.Controls().TextSMSreportingTbs->SMSlanguageCmb();
-    TPacketDataArray items;
-    for (int i = 0; i < list->count(); ++i)
-        AddItem(items, std::to_string(800 + i),
-                TextCodec::fromQString(list->itemData(i).toString()) + " " +
-                    TextCodec::fromQString(list->itemText(i)));
-    return items;
 }
 
 TPacket Reply(TPacketDataArray items) {
@@ -219,8 +203,13 @@ TPacketArray TakeOverPackets(const TCatalogue& catalogue, const std::vector<TSet
         replies.push_back(Reply(std::move(items)));
     }
 
-    if (chose('0', "026"))
-        replies.push_back(Reply(SmsLanguageList(catalogue)));
+    // A settings file does not carry the SMS language list: the pages' own
+    // list brings the chosen code to its reader.
+    if (chose('0', "026")) {
+        TPacketDataArray languages;
+        catalogue.BuildGroup8(languages);
+        replies.push_back(Reply(std::move(languages)));
+    }
     return replies;
 }
 
