@@ -7,15 +7,7 @@
 
 namespace {
 
-// The device access code stays on the device: a settings file is handed around.
-const std::string kAccessCodeId = "012";
-
 constexpr char kCtrlZ = 26;
-
-// Spaces and control characters, as the trimming of a line counts them.
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
-}
 
 } // namespace
 
@@ -38,6 +30,7 @@ std::string TSettingsFile::Format(const TPacketArray& packets) {
     std::string out;
     for (const TPacket& packet : packets) {
         for (const TPacketData& item : packet.Items) {
+            // The device access code stays on the device: a settings file is handed around.
             if (item.Id == kAccessCodeId)
                 continue;
             out += item.Id;
@@ -68,9 +61,9 @@ TPacketArray TSettingsFile::Parse(const char* data, std::size_t size) {
         if (const void* cr = std::memchr(start, '\r', lineLength))
             end = std::size_t(static_cast<const char*>(cr) - start);
         std::size_t begin = 0;
-        while (begin < end && isBlank(start[begin]))
+        while (begin < end && IsBlank(start[begin]))
             ++begin;
-        while (end > begin && isBlank(start[end - 1]))
+        while (end > begin && IsBlank(start[end - 1]))
             --end;
 
         if (begin == end)

@@ -28,6 +28,11 @@ constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 
 class TSettingsFile {
 public:
+    // The device access code's item, which a file never holds.
+    static inline const std::string kAccessCodeId = "012";
+    // Spaces and control characters, as the trimming of a line counts them.
+    static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
     // Writes the items of the packets (commands and header fields are not
     // stored). The file is replaced whole or not at all: the bytes go to a
     // temporary file beside it, which is renamed over the old file only when

@@ -39,10 +39,8 @@ std::map<char, TGroupItems> ByGroup(const TPacketArray& packets) {
     return groups;
 }
 
-const std::string kAccessCodeId = "012";
-
 bool IsIdentityOrAccessCode(const std::string& id) {
-    return id == "000" || id == "001" || id == "002" || id == "003" || id == kAccessCodeId;
+    return id == "000" || id == "001" || id == "002" || id == "003" || id == TSettingsFile::kAccessCodeId;
 }
 
 // The pages' groups 0 to 7 as built, without the access code, which neither a
@@ -50,17 +48,14 @@ bool IsIdentityOrAccessCode(const std::string& id) {
 TPacketArray BuiltWithoutAccessCode(const TCatalogue& catalogue) {
     TPacketArray packets = BuildSettingsPackets(catalogue);
     for (TPacket& packet : packets)
-        std::erase_if(packet.Items, [](const TPacketData& item) { return item.Id == kAccessCodeId; });
+        std::erase_if(packet.Items,
+                      [](const TPacketData& item) { return item.Id == TSettingsFile::kAccessCodeId; });
     return packets;
-}
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
 }
 
 // A value as a line of a settings file gives it back.
 std::string TrimmedEnd(std::string value) {
-    while (!value.empty() && IsBlank(value.back()))
+    while (!value.empty() && TSettingsFile::IsBlank(value.back()))
         value.pop_back();
     return value;
 }
