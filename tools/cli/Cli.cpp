@@ -114,24 +114,4 @@ bool parseOptions(const Args& args, const std::vector<std::string>& known, const
     return true;
 }
 
-bool parseNumber(const std::string& name, const std::string& text, long long min, long long max,
-                 const std::string& unit, long long& out, std::string& error)
-{
-    const std::string range = unit + " from " + std::to_string(min) + " to " + std::to_string(max);
-    const bool digits = !text.empty() && text.size() <= 18 &&
-                        text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string::npos &&
-                        text != "-";
-    if (!digits) {
-        error = "--" + name + ": '" + text + "' is not a number (" + range + ")";
-        return false;
-    }
-    const long long value = std::stoll(text);
-    if (value < min || value > max) {
-        error = "--" + name + ": " + text + " is out of range (" + range + ")";
-        return false;
-    }
-    out = value;
-    return true;
-}
-
 } // namespace cli

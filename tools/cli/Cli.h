@@ -42,12 +42,6 @@ struct Options {
 bool parseOptions(const Args& args, const std::vector<std::string>& known, const std::vector<std::string>& flags,
                   Options& out, std::string& error, const std::vector<std::string>& repeatable = {});
 
-// Reads a whole decimal number from min to max. On failure error says what is
-// wrong with the value of the option `name` ("--timeout: '0' is out of range:
-// milliseconds from 1 to 3600000").
-bool parseNumber(const std::string& name, const std::string& text, long long min, long long max,
-                 const std::string& unit, long long& out, std::string& error);
-
 } // namespace cli
 
 #define NCONFIG_CLI_CAT2(a, b) a##b

@@ -2,6 +2,7 @@
 
 #include "ComPort.h"
 #include "N_Language.h"
+#include "NumberOption.h"
 #include "Prompts.h"
 #include "TcpServer.h"
 
@@ -93,7 +94,8 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
     if (options.has("timeout")) {
         // 0 ms would fail every exchange with "no answer", which blames the device.
         long long ms = 0;
-        if (!parseNumber("timeout", options.get("timeout"), 1, kMaxTimeoutMs, "milliseconds", ms, error))
+        if (!ParseNumberOption("--timeout", options.get("timeout"), 1, kMaxTimeoutMs, "milliseconds", ms,
+                               error))
             return usageError(error, usage);
         PacketTimeout = int(ms);
     }

@@ -5,9 +5,9 @@
 #include "Cli.h"
 #include "N_Blowfish_simple.h"
 #include "N_CRC16.h"
+#include "NumberOption.h"
 #include "PacketParser.h"
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 
@@ -180,7 +180,8 @@ int Encode(const cli::Args& args) {
         return cli::usageError("packet encode: --code: " + error, kEncodeUsage);
     for (const auto& [name, field] : {std::pair{"count", &packet.PacketCount}, {"number", &packet.PacketNumber}}) {
         long long value = 1;
-        if (options.has(name) && !cli::parseNumber(name, options.get(name), 0, 255, "a number", value, error))
+        if (options.has(name) &&
+            !ParseNumberOption(std::string("--") + name, options.get(name), 0, 255, "a number", value, error))
             return cli::usageError("packet encode: " + error, kEncodeUsage);
         *field = static_cast<std::uint8_t>(value);
     }

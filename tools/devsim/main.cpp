@@ -5,6 +5,7 @@
 
 #include "ComPortPty.h"
 #include "DeviceEmulator.h"
+#include "NumberOption.h"
 #include "PacketParser.h"
 #include "TcpEmulatorClient.h"
 
@@ -83,20 +84,9 @@ constexpr Range kTcpPort{1, 65535, "a TCP port"};
 // A whole decimal number in range; otherwise error says what is wrong with it.
 bool parseInt(const std::string& option, const std::string& text, const Range& range, int& out,
               std::string& error) {
-    const std::string expected = std::string(range.unit) + " from " + std::to_string(range.min) + " to " +
-                                 std::to_string(range.max);
-    const bool digits = !text.empty() && text.size() <= 12 &&
-                        text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string::npos &&
-                        text != "-";
-    if (!digits) {
-        error = option + ": '" + text + "' is not a number (" + expected + ")";
+    long long value = 0;
+    if (!ParseNumberOption(option, text, range.min, range.max, range.unit, value, error))
         return false;
-    }
-    const long long value = std::stoll(text);
-    if (value < range.min || value > range.max) {
-        error = option + ": " + text + " is out of range (" + expected + ")";
-        return false;
-    }
     out = static_cast<int>(value);
     return true;
 }
