@@ -5,6 +5,7 @@
 #include "NumberOption.h"
 #include "Prompts.h"
 #include "TcpServer.h"
+#include "TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -53,6 +54,10 @@ bool parseListen(const std::string& text, QString& address, quint16& port) {
 
 std::string ConsoleText(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString();
+}
+
+std::string ConsoleItemText(const std::string& ansi) {
+    return TextCodec::toQString(ansi).toStdString();
 }
 
 void PrintError(const std::string& text) {

@@ -56,6 +56,8 @@ std::optional<int> parseAccessCode(const Options& options, const std::string& us
 
 // A text of the language file for the console: its CR LF line breaks become LF.
 std::string ConsoleText(QString text);
+// An item's text, in the device's code page, as the console shows it.
+std::string ConsoleItemText(const std::string& ansi);
 // Prints "nconfig-cli: TEXT" on stderr.
 void PrintError(const std::string& text);
 

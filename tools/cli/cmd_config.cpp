@@ -11,7 +11,6 @@
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
 #include "SettingsFileFlow.h"
-#include "TextCodec.h"
 
 #include <iostream>
 #include <optional>
@@ -20,6 +19,7 @@
 namespace {
 
 using cli::ConfigSession;
+using cli::ConsoleItemText;
 using cli::ConsoleText;
 using cli::PrintError;
 
@@ -80,11 +80,6 @@ const std::string kRestoreUsage =
                 "\n") +
     cli::kLinkOptionsUsage;
 
-// Console text of an 8-bit item text.
-std::string show(const std::string& ansi) {
-    return TextCodec::toQString(ansi).toStdString();
-}
-
 // The local 8-bit file name of the command line.
 QString fileArgument(const std::string& name) {
     return QString::fromLocal8Bit(name.c_str());
@@ -106,7 +101,7 @@ void PrintConfiguration(const TCatalogue& catalogue) {
         const TPacketDataArray& items = packets[group].Items;
         std::cout << "# group " << group << " (" << items.size() << " items)\n";
         for (const TPacketData& item : items)
-            std::cout << show(item.Id) << '\t' << show(item.Value) << '\n';
+            std::cout << ConsoleItemText(item.Id) << '\t' << ConsoleItemText(item.Value) << '\n';
     }
 }
 
@@ -209,8 +204,8 @@ void PrintChanges(const TPacketArray& device, const TConfigurationFlow& flow) {
     for (const TSettingsDifference& difference : CompareSettings(before, sent)) {
         if (difference.kind == TSettingsDifference::Removed)
             continue;
-        std::cout << difference.group << '\t' << show(difference.id) << '\t' << show(difference.left) << '\t'
-                  << show(difference.right) << '\n';
+        std::cout << difference.group << '\t' << ConsoleItemText(difference.id) << '\t'
+                  << ConsoleItemText(difference.left) << '\t' << ConsoleItemText(difference.right) << '\n';
         ++changes;
     }
     if (changes == 0)

@@ -5,7 +5,6 @@
 #include "Cli.h"
 #include "ComPort.h"
 #include "DeviceSession.h"
-#include "TextCodec.h"
 
 #include <iomanip>
 #include <iostream>
@@ -37,10 +36,6 @@ const std::string kDumpUsage =
                 "fails.\n"
                 "\n") +
     cli::kLinkOptionsUsage;
-
-std::string show(const std::string& ansi) {
-    return TextCodec::toQString(ansi).toStdString();
-}
 
 int PortsCommand(const cli::Args& args) {
     if (cli::wantsHelp(args)) {
@@ -93,10 +88,10 @@ int StatusCommand(const cli::Args& args) {
             else if (item.Id == "003")
                 imei = item.Value;
         }
-    std::cout << "model:   " << show(model) << '\n'
-              << "serial:  " << show(serial) << '\n'
-              << "version: " << show(version) << '\n'
-              << "imei:    " << show(imei) << '\n';
+    std::cout << "model:   " << cli::ConsoleItemText(model) << '\n'
+              << "serial:  " << cli::ConsoleItemText(serial) << '\n'
+              << "version: " << cli::ConsoleItemText(version) << '\n'
+              << "imei:    " << cli::ConsoleItemText(imei) << '\n';
     session.FlushPosted();
     return cli::Ok;
 }
@@ -122,7 +117,7 @@ int DumpCommand(const cli::Args& args) {
         std::cout << "# group " << group << " (packet " << int(packet.PacketNumber) << " of "
                   << int(packet.PacketCount) << ", " << packet.Items.size() << " items)\n";
         for (const TPacketData& item : packet.Items)
-            std::cout << show(item.Id) << '\t' << show(item.Value) << '\n';
+            std::cout << cli::ConsoleItemText(item.Id) << '\t' << cli::ConsoleItemText(item.Value) << '\n';
     }
     session.FlushPosted();
     return cli::Ok;
