@@ -514,16 +514,21 @@ void TConnections::selectPortInUse() {
     int index = combo->findData(name);
     if (index < 0)
         index = combo->findText(name);
-    if (index < 0) {
-        // The port in use is not present (unplugged, or a pseudo-terminal the
-        // system does not list): the selector still names it.
-        combo->addItem(PortDisplayName(name), name);
-        index = combo->count() - 1;
-        combo->setItemData(index, true, kAbsentPortRole);
-    }
+    // The port in use is not present (unplugged, or a pseudo-terminal the
+    // system does not list): the selector still names it.
+    if (index < 0)
+        index = addAbsentPortEntry(name);
     combo->setCurrentIndex(index);
     if (combo->isEditable())
         combo->setEditText(combo->itemText(index));
+}
+
+int TConnections::addAbsentPortEntry(const QString& name) {
+    QComboBox* combo = m_ui.ComportPortCmb;
+    combo->addItem(PortDisplayName(name), name);
+    const int index = combo->count() - 1;
+    combo->setItemData(index, true, kAbsentPortRole);
+    return index;
 }
 
 void TConnections::checkPortSet() {
@@ -728,11 +733,8 @@ void TConnections::ComportPortTyped() {
     {
         const QSignalBlocker block(combo);
         int index = combo->findData(name);
-        if (index < 0) {
-            combo->addItem(PortDisplayName(name), name);
-            index = combo->count() - 1;
-            combo->setItemData(index, true, kAbsentPortRole);
-        }
+        if (index < 0)
+            index = addAbsentPortEntry(name);
         combo->setCurrentIndex(index);
     }
     ComportPortCmbChange();

@@ -211,6 +211,9 @@ private:
     void setRemoteCaption(bool connected);
     void checkPortSet();
     void selectPortInUse();
+    // Appends an entry for a port the system does not list, marked so that it
+    // goes again when another port is in use; returns its index.
+    int addAbsentPortEntry(const QString& name);
     // The port the selector names now: the chosen entry's port, or the typed text.
     QString selectedPortName() const;
     // Fills ComportPortCmb from an enumeration already made.
