@@ -690,8 +690,7 @@ void TMainFormFrm::closeEvent(QCloseEvent* event) {
     // has ended and its outcome message has been read.
     if (WorkflowRunning()) {
         event->ignore();
-        if (!m_closeRequested) {
-            m_closeRequested = true;
+        if (!m_pendingClose) {
             m_pendingClose = new QTimer(this);
             m_pendingClose->setInterval(100); // as often as the wait window checks the link
             connect(m_pendingClose, &QTimer::timeout, this, [this] {

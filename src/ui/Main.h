@@ -90,7 +90,7 @@ public:
     // True while a command runs: wait window, firmware transfer or a modal dialog.
     bool WorkflowRunning() const;
     // A close asked for while a command ran; the window closes when it ends.
-    bool CloseRequested() const { return m_closeRequested; }
+    bool CloseRequested() const { return m_pendingClose != nullptr; }
     bool Connected() const;
 
     // Window services of the data communication.
@@ -202,6 +202,5 @@ private:
     bool m_firmwareBusy = false;
     std::deque<QString> m_pendingMessages;
     QTimer* m_messageRetry = nullptr;
-    bool m_closeRequested = false;
-    QTimer* m_pendingClose = nullptr;
+    QTimer* m_pendingClose = nullptr; // made by the first close asked for while a command runs
 };
