@@ -42,12 +42,6 @@ QLabel* CodeLabel(QWidget* parent, const char* name, const char* caption, QWidge
     return label;
 }
 
-// The field brought to its width: "0" characters in front of a shorter text,
-// a longer one cut to its first characters.
-QString ToWidth(const QString& text, int width) {
-    return text.size() >= width ? text.left(width) : QString(width - text.size(), QLatin1Char('0')) + text;
-}
-
 } // namespace
 
 TEventCodeFrm::TEventCodeFrm(QWidget* parent)
@@ -97,9 +91,14 @@ bool TEventCodeFrm::Active() const {
 }
 
 QString TEventCodeFrm::Display() const {
+    // Each field brought to its width: "0" characters in front of a shorter
+    // text, a longer one cut to its first characters.
+    const auto toWidth = [](const TMaskEdit* edit, int width) {
+        return edit->text().rightJustified(width, QLatin1Char('0'), true);
+    };
     const QChar space = QLatin1Char(' ');
-    return ClassificatorEdt->text().toUpper() + space + ToWidth(EventEdt->text(), 3) + space +
-           ToWidth(SubgroupEdt->text(), 2) + space + ToWidth(ZoneEdt->text(), 3);
+    return ClassificatorEdt->text().toUpper() + space + toWidth(EventEdt, 3) + space +
+           toWidth(SubgroupEdt, 2) + space + toWidth(ZoneEdt, 3);
 }
 
 void TEventCodeFrm::OKBtnClick() {
