@@ -21,6 +21,8 @@
 #include "TcpEmulatorClient.h"
 #include "TcpServer.h"
 #include "TempSettings.h"
+#include "Texts.h"
+#include "WindowTestSupport.h"
 
 #include "SectionTree.h"
 #include <QCheckBox>
@@ -161,11 +163,6 @@ private:
 };
 
 // Clicks a button of the window and waits until the exchange that follows is over.
-bool ClickAndWait(QAbstractButton* button) {
-    button->click();
-    return QTest::qWaitFor([] { return WaitWindow() == nullptr; }, 20000);
-}
-
 // The window in the remote mode, listening on `port` of the loopback interface:
 // the endpoint typed on the settings page, then "GPRS" chosen in the selector.
 void ChooseRemoteMode(TMainFormFrm& window, quint16 port) {
@@ -176,10 +173,6 @@ void ChooseRemoteMode(TMainFormFrm& window, quint16 port) {
     QComboBox* modes = window.ComportTbs->DeviceConnectionModesCmb();
     modes->setCurrentIndex(TConnections::Gprs);
     emit modes->activated(TConnections::Gprs);
-}
-
-QString Msg(const char* key) {
-    return Lookup(QLatin1String(key));
 }
 
 // A tool run in the background, for the tools that wait for each other.
@@ -590,7 +583,7 @@ private slots:
             // A typed address that is no IP address is refused and the field restored.
             window.ComportTbs->ListenAddressEdt()->setText(QStringLiteral("my.host"));
             emit window.ComportTbs->ListenAddressEdt()->editingFinished();
-            QCOMPARE(m_prompts->texts(), QStringList{Msg("InvalidListenAddress")});
+            QCOMPARE(m_prompts->texts(), QStringList{Text("InvalidListenAddress")});
             QCOMPARE(window.ComportTbs->ListenAddressEdt()->text(), QStringLiteral("0.0.0.0"));
             QVERIFY(!SettingsStore::keyExists(key));
 
@@ -602,7 +595,7 @@ private slots:
             QCOMPARE(window.DataComm()->LinkMode, TLinkMode::Tcp);
             QVERIFY(window.TcpServer()->IsOpen());
             QCOMPARE(window.NoLangRemotePeerLab->text(),
-                     Msg("RemoteListening") + QStringLiteral(" 127.0.0.1:5123"));
+                     Text("RemoteListening") + QStringLiteral(" 127.0.0.1:5123"));
             QVERIFY(window.NoLangRemotePeerLab->isVisibleTo(&window));
             QVERIFY(!window.MainTbs->RestoreBtn()->isEnabled());
 
@@ -628,7 +621,7 @@ private slots:
         device.emulator.setSerial("SN-REMOTE");
         device.connectTo(port);
         QTRY_COMPARE_WITH_TIMEOUT(window.NoLangRemotePeerLab->text(),
-                                  Msg("RemotePeer") + QStringLiteral(" 127.0.0.1"), 3000);
+                                  Text("RemotePeer") + QStringLiteral(" 127.0.0.1"), 3000);
         QVERIFY(!window.Connected());
         window.MainTbs->ReadAfterConnectChk()->setChecked(true);
         QSignalSpy reads(window.ReadBtn, &QAbstractButton::clicked);
@@ -639,8 +632,8 @@ private slots:
         QCOMPARE(device.emulator.requestCommands(), (std::vector<std::string>{"wake", "F0"}));
         QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
         QCOMPARE(window.StatusSNPanel->text(), QStringLiteral("SN-REMOTE"));
-        QCOMPARE(window.ConnectedLab->text(), Msg("Connected"));
-        QCOMPARE(window.ConnectDisconnectBtn->text(), Msg("Disconnect"));
+        QCOMPARE(window.ConnectedLab->text(), Text("Connected"));
+        QCOMPARE(window.ConnectDisconnectBtn->text(), Text("Disconnect"));
         QVERIFY(window.ReadBtn->isEnabled());
         QVERIFY(!window.MainTbs->RestoreBtn()->isEnabled()); // restore is for the direct link
         QVERIFY(!window.ComportTbs->DeviceConnectionModesCmb()->isEnabled());
@@ -652,11 +645,11 @@ private slots:
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(!window.Connected());
         QCOMPARE(device.emulator.restarts(), 1);
-        QCOMPARE(window.ConnectedLab->text(), Msg("Disconnected"));
-        QCOMPARE(window.ConnectDisconnectBtn->text(), Msg("Connect"));
+        QCOMPARE(window.ConnectedLab->text(), Text("Disconnected"));
+        QCOMPARE(window.ConnectDisconnectBtn->text(), Text("Connect"));
         QVERIFY(!window.Connections()->tmrTCPTimeout()->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(device.client.Connections(), 2, 3000);
-        QTRY_COMPARE(window.NoLangRemotePeerLab->text(), Msg("RemotePeer") + QStringLiteral(" 127.0.0.1"));
+        QTRY_COMPARE(window.NoLangRemotePeerLab->text(), Text("RemotePeer") + QStringLiteral(" 127.0.0.1"));
         // The only question was the read's access code (no code remembered),
         // which the script closed: nothing but the status query reached the device.
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("AccessCodeFrm")});
@@ -671,9 +664,9 @@ private slots:
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!window.Connected());
-        QCOMPARE(m_prompts->texts(), QStringList{Msg("CannotConnectToObject") + QStringLiteral(": ") +
-                                                 Msg("NoConnectionToObject")});
-        QCOMPARE(window.ConnectDisconnectBtn->text(), Msg("Connect"));
+        QCOMPARE(m_prompts->texts(), QStringList{Text("CannotConnectToObject") + QStringLiteral(": ") +
+                                                 Text("NoConnectionToObject")});
+        QCOMPARE(window.ConnectDisconnectBtn->text(), Text("Connect"));
     }
 
     void window_peerThatDoesNotAnswer_isLetGoForTheDevice() {
@@ -687,7 +680,7 @@ private slots:
         QTRY_VERIFY(window.TcpServer()->HasPeer());
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QCOMPARE(m_prompts->texts(),
-                 QStringList{Msg("CannotConnectToObject") + QStringLiteral(": ") + Msg("ErrorNoResponse")});
+                 QStringList{Text("CannotConnectToObject") + QStringLiteral(": ") + Text("ErrorNoResponse")});
         QTRY_COMPARE(stranger.socket.state(), QAbstractSocket::UnconnectedState);
 
         // The real device gets in.
@@ -710,7 +703,7 @@ private slots:
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(window.Connected());
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts->texts(), QStringList{Msg("TCPIdleTimeout")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts->texts(), QStringList{Text("TCPIdleTimeout")}, 5000);
         QVERIFY(!window.Connected());
         QCOMPARE(device.emulator.restarts(), 1);
         QCOMPARE(device.emulator.requestCommands().back(), std::string("FB"));
@@ -764,17 +757,17 @@ private slots:
 
         device.client.Drop();
         QTRY_VERIFY_WITH_TIMEOUT(!window.Connected(), 3000);
-        QCOMPARE(window.ConnectedLab->text(), Msg("Disconnected"));
-        QCOMPARE(window.ConnectDisconnectBtn->text(), Msg("Connect"));
+        QCOMPARE(window.ConnectedLab->text(), Text("Disconnected"));
+        QCOMPARE(window.ConnectDisconnectBtn->text(), Text("Connect"));
         QVERIFY(!window.Connections()->tmrTCPTimeout()->isActive());
-        QTRY_COMPARE(m_prompts->texts(), QStringList{Msg("RemoteLinkLost")});
+        QTRY_COMPARE(m_prompts->texts(), QStringList{Text("RemoteLinkLost")});
         QCOMPARE(window.NoLangRemotePeerLab->text(),
-                 Msg("RemoteListening") + QStringLiteral(" 127.0.0.1:") + QString::number(port));
+                 Text("RemoteListening") + QStringLiteral(" 127.0.0.1:") + QString::number(port));
 
         // The idle time-out, had it been due, restarts nothing and says nothing.
         window.Connections()->tmrTCPTimeoutTimer();
         QTest::qWait(400);
-        QCOMPARE(m_prompts->texts(), QStringList{Msg("RemoteLinkLost")});
+        QCOMPARE(m_prompts->texts(), QStringList{Text("RemoteLinkLost")});
         QCOMPARE(device.emulator.requests().size(), requests);
         QCOMPARE(device.emulator.restarts(), 0);
     }
@@ -785,15 +778,15 @@ private slots:
         TMainFormFrm window;
         ChooseRemoteMode(window, other.serverPort());
         QCOMPARE(m_prompts->texts().size(), 1);
-        QVERIFY(m_prompts->texts().at(0).startsWith(Msg("ErrorListen") + QStringLiteral(" (127.0.0.1:") +
+        QVERIFY(m_prompts->texts().at(0).startsWith(Text("ErrorListen") + QStringLiteral(" (127.0.0.1:") +
                                                     QString::number(other.serverPort()) +
                                                     QStringLiteral(": ")));
-        QCOMPARE(window.NoLangRemotePeerLab->text(), Msg("RemoteNotListening"));
+        QCOMPARE(window.NoLangRemotePeerLab->text(), Text("RemoteNotListening"));
 
         // Connect tries to listen again before it waits for anything.
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QCOMPARE(m_prompts->texts().size(), 2);
-        QVERIFY(m_prompts->texts().at(1).startsWith(Msg("ErrorListen")));
+        QVERIFY(m_prompts->texts().at(1).startsWith(Text("ErrorListen")));
         QVERIFY(!window.Connected());
 
         // Once the port is free it works.
@@ -802,7 +795,7 @@ private slots:
         QTRY_VERIFY(WaitWindow() == nullptr);
         QVERIFY(window.TcpServer()->IsOpen());
         QCOMPARE(m_prompts->texts().size(), 3);
-        QVERIFY(m_prompts->texts().at(2).endsWith(Msg("NoConnectionToObject")));
+        QVERIFY(m_prompts->texts().at(2).endsWith(Text("NoConnectionToObject")));
     }
 
     void window_screenshots_whenRequested() {
@@ -929,7 +922,7 @@ private slots:
             RunTool(QStringLiteral("nconfig-cli"),
                     {"status", "--listen", "127.0.0.1:" + QString::number(other.serverPort())});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(Msg("ErrorListen")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(Text("ErrorListen")), qPrintable(run.err));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "SerialTestSupport.h"
 #include "SettingsStore.h"
 #include "TempSettings.h"
+#include "Texts.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -162,10 +163,6 @@ private:
     }
 };
 
-QString msg(const char* key) {
-    return ::Lookup(QLatin1String(key));
-}
-
 } // namespace
 
 class TestConnections : public QObject {
@@ -272,9 +269,9 @@ void TestConnections::startup_locksDirectModeAndCaptionNamesPort() {
     QCOMPARE(w.links->LinkMode(), int(TConnections::Direct));
     QCOMPARE(w.comm->LinkMode, TLinkMode::Serial);
     QVERIFY(!w.DeviceConnectionModesCmb->isEnabled());
-    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), msg("Direct") + QStringLiteral("  COM40"));
+    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), Text("Direct") + QStringLiteral("  COM40"));
     w.links->UpdateLinkCaption(QStringLiteral("Link"));
-    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), msg("Direct") + QStringLiteral(" Link COM40"));
+    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), Text("Direct") + QStringLiteral(" Link COM40"));
     QCOMPARE(w.ComportNameEdt->text(), QStringLiteral("Link"));
 }
 
@@ -331,8 +328,8 @@ void TestConnections::connectAndDisconnect_updateControlsAndQueryStatus() {
     w.ConnectDisconnectBtn->click();
     QVERIFY(w.links->Connected());
     QVERIFY(w.MainComPort->IsOpen());
-    QCOMPARE(w.ConnectDisconnectBtn->text(), msg("Disconnect"));
-    QCOMPARE(w.ConnectedLab->text(), msg("Connected"));
+    QCOMPARE(w.ConnectDisconnectBtn->text(), Text("Disconnect"));
+    QCOMPARE(w.ConnectedLab->text(), Text("Connected"));
     QVERIFY(w.StatusBtn->isEnabled() && w.ReadBtn->isEnabled() && w.RestoreBtn->isEnabled());
     QVERIFY(!w.WriteBtn->isEnabled()); // nothing read yet
     QCOMPARE(w.statusQueries, 1);
@@ -345,8 +342,8 @@ void TestConnections::connectAndDisconnect_updateControlsAndQueryStatus() {
     w.ConnectDisconnectBtn->click();
     QVERIFY(!w.links->Connected());
     QVERIFY(!w.MainComPort->IsOpen());
-    QCOMPARE(w.ConnectDisconnectBtn->text(), msg("Connect"));
-    QCOMPARE(w.ConnectedLab->text(), msg("Disconnected"));
+    QCOMPARE(w.ConnectDisconnectBtn->text(), Text("Connect"));
+    QCOMPARE(w.ConnectedLab->text(), Text("Disconnected"));
     QVERIFY(!w.StatusBtn->isEnabled() && !w.ReadBtn->isEnabled() && !w.WriteBtn->isEnabled() &&
             !w.RestoreBtn->isEnabled());
     QVERIFY(m_prompts->shown.isEmpty());
@@ -381,9 +378,9 @@ void TestConnections::connect_abortToStatusQuerySkipsReadAfterConnect() {
     QCOMPARE(dev.emulator.requestCommands(), std::vector<std::string>{"F0"});
     QVERIFY(!w.links->Connected());
     QVERIFY(!w.MainComPort->IsOpen());
-    QCOMPARE(w.ConnectDisconnectBtn->text(), msg("Connect"));
-    QCOMPARE(w.ConnectedLab->text(), msg("Disconnected"));
-    QTRY_COMPARE(m_prompts->texts(), QStringList{msg("AbortReceived")});
+    QCOMPARE(w.ConnectDisconnectBtn->text(), Text("Connect"));
+    QCOMPARE(w.ConnectedLab->text(), Text("Disconnected"));
+    QTRY_COMPARE(m_prompts->texts(), QStringList{Text("AbortReceived")});
 }
 
 void TestConnections::openFailure_showsOneMessageAndStaysDisconnected() {
@@ -394,7 +391,7 @@ void TestConnections::openFailure_showsOneMessageAndStaysDisconnected() {
     const QString label = w.ConnectedLab->text();
 
     w.ConnectDisconnectBtn->click();
-    QCOMPARE(m_prompts->texts(), QStringList{msg("ErrorOpenComport")});
+    QCOMPARE(m_prompts->texts(), QStringList{Text("ErrorOpenComport")});
     QVERIFY(!w.links->Connected());
     QCOMPARE(w.ConnectDisconnectBtn->text(), caption);
     QCOMPARE(w.ConnectedLab->text(), label);
@@ -419,7 +416,7 @@ void TestConnections::portChangeWhileConnected_reopensQueriesStatusAndRemembers(
     QCOMPARE(second.emulator.requestCommands(), std::vector<std::string>{"F0"});
     QCOMPARE(first.emulator.requestCommands().size(), std::size_t(1)); // the old port is left alone
     QCOMPARE(SettingsStore::readString(kPortKey, QStringLiteral("Port")).value_or(QString()), second.path());
-    QCOMPARE(w.ConnectedLab->text(), msg("Connected"));
+    QCOMPARE(w.ConnectedLab->text(), Text("Connected"));
     QVERIFY(m_prompts->shown.isEmpty());
 }
 
@@ -428,10 +425,10 @@ void TestConnections::portChangeWhileDisconnected_savesAndStaysClosed() {
     w.startOn(kDemoPortName);
     QVERIFY(!w.MainComPort->IsOpen());
     QVERIFY(!w.links->Connected());
-    QCOMPARE(w.ConnectedLab->text(), msg("Disconnected"));
+    QCOMPARE(w.ConnectedLab->text(), Text("Disconnected"));
     QCOMPARE(w.statusQueries, 0);
     QCOMPARE(SettingsStore::readString(kPortKey, QStringLiteral("Port")).value_or(QString()), kDemoPortName);
-    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), msg("Direct") + QStringLiteral("  ") + kDemoPortName);
+    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), Text("Direct") + QStringLiteral("  ") + kDemoPortName);
 
     // The next start opens the remembered port.
     StandInWindow next;
@@ -455,9 +452,9 @@ void TestConnections::abortBetweenOperations_closesLinkThenShowsMessageOnce() {
     dev.server->PushUnsolicited(DeviceEmulator::BuildReply("ABORT"));
     QTRY_VERIFY_WITH_TIMEOUT(!w.links->Connected(), 2000);
     QVERIFY(!w.MainComPort->IsOpen());
-    QCOMPARE(w.ConnectDisconnectBtn->text(), msg("Connect"));
+    QCOMPARE(w.ConnectDisconnectBtn->text(), Text("Connect"));
     QCOMPARE(shownWhenClosed, 0); // the text waits for the event loop
-    QTRY_COMPARE(m_prompts->texts(), QStringList{msg("AbortReceived")});
+    QTRY_COMPARE(m_prompts->texts(), QStringList{Text("AbortReceived")});
     QTest::qWait(50);
     QCOMPARE(m_prompts->shown.size(), 1);
 }
@@ -475,8 +472,8 @@ void TestConnections::abortDuringRead_closesLinkAndShowsMessageOnce() {
     QVERIFY(!w.links->Connected());
     QVERIFY(!w.MainComPort->IsOpen());
     QTRY_COMPARE(m_prompts->shown.size(), 2);
-    QCOMPARE(m_prompts->texts().count(msg("AbortReceived")), 1);
-    QCOMPARE(m_prompts->texts().at(1), msg("ErrorReceivingPackets"));
+    QCOMPARE(m_prompts->texts().count(Text("AbortReceived")), 1);
+    QCOMPARE(m_prompts->texts().at(1), Text("ErrorReceivingPackets"));
 }
 
 void TestConnections::splitReply_completesTheRead() {
@@ -512,10 +509,10 @@ void TestConnections::unplugDuringRead_endsExchangeAndClosesLink() {
     QCOMPARE(w.comm->StatusKey, std::string("NoConnectionToObject"));
     QVERIFY(!w.links->Connected());
     QVERIFY(!w.MainComPort->IsOpen());
-    QCOMPARE(w.ConnectedLab->text(), msg("Disconnected"));
-    QCOMPARE(w.ConnectDisconnectBtn->text(), msg("Connect"));
-    QTRY_VERIFY(m_prompts->texts().contains(msg("PortLost")));
-    QCOMPARE(m_prompts->texts().count(msg("PortLost")), 1);
+    QCOMPARE(w.ConnectedLab->text(), Text("Disconnected"));
+    QCOMPARE(w.ConnectDisconnectBtn->text(), Text("Connect"));
+    QTRY_VERIFY(m_prompts->texts().contains(Text("PortLost")));
+    QCOMPARE(m_prompts->texts().count(Text("PortLost")), 1);
 }
 
 void TestConnections::deferredMessages_areShownLaterInPostingOrder() {
@@ -642,7 +639,7 @@ void TestConnections::typedPortName() {
     emit w.ComportPortCmb->lineEdit()->editingFinished();
     if (port.isEmpty()) {
         QCOMPARE(w.MainComPort->PortName(), before);
-        QCOMPARE(m_prompts->texts(), QStringList{msg("InvalidPortName")});
+        QCOMPARE(m_prompts->texts(), QStringList{Text("InvalidPortName")});
         QCOMPARE(w.ComportPortCmb->currentText(), before); // the field names the port in use again
         QVERIFY(!SettingsStore::keyExists(kPortKey));
         return;
@@ -701,7 +698,7 @@ void TestConnections::demoDevice_isShownTranslatedAndRememberedByItsName() {
     w.start();
     const auto demoIndex = [&] { return w.ComportPortCmb->findData(kDemoPortName); };
     QVERIFY(demoIndex() >= 0);
-    QCOMPARE(w.ComportPortCmb->itemText(demoIndex()), msg("DemoDevice"));
+    QCOMPARE(w.ComportPortCmb->itemText(demoIndex()), Text("DemoDevice"));
     // The entry shows the translation; the port and the store keep the name.
     TNLanguage* language = Translator();
     QVERIFY(language);
@@ -711,13 +708,13 @@ void TestConnections::demoDevice_isShownTranslatedAndRememberedByItsName() {
     } restore{language->CurrentLanguage()};
     QVERIFY(ChangeLanguage(QStringLiteral("Deutsch"), nullptr));
     w.links->Retranslate();
-    const QString german = msg("DemoDevice");
+    const QString german = Text("DemoDevice");
     QVERIFY(german != kDemoPortName);
     QCOMPARE(w.ComportPortCmb->itemText(demoIndex()), german);
     w.choosePort(german);
     QCOMPARE(w.MainComPort->PortName(), kDemoPortName);
     QCOMPARE(SettingsStore::readString(kPortKey, QStringLiteral("Port")).value_or(QString()), kDemoPortName);
-    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), msg("Direct") + QStringLiteral("  ") + german);
+    QCOMPARE(w.DeviceConnectionModesCmb->itemText(0), Text("Direct") + QStringLiteral("  ") + german);
     QVERIFY(w.links->OpenSerialLink());
 }
 
@@ -781,8 +778,8 @@ void TestConnections::remoteMode_connectFailureNamesReason() {
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!w.links->Connected());
     QCOMPARE(w.waitWindows, 1);
-    QCOMPARE(m_prompts->texts(),
-             QStringList{msg("CannotConnectToObject") + QStringLiteral(": ") + msg("NoConnectionToObject")});
+    QCOMPARE(m_prompts->texts(), QStringList{Text("CannotConnectToObject") + QStringLiteral(": ") +
+                                             Text("NoConnectionToObject")});
     QVERIFY(!w.links->tmrTCPTimeout()->isActive());
 
     // A device that does not answer: the reason is that it did not answer.
@@ -795,7 +792,7 @@ void TestConnections::remoteMode_connectFailureNamesReason() {
     w.ConnectDisconnectBtn->click();
     QVERIFY(!w.links->Connected());
     QCOMPARE(m_prompts->texts(),
-             QStringList{msg("CannotConnectToObject") + QStringLiteral(": ") + msg("ErrorNoResponse")});
+             QStringList{Text("CannotConnectToObject") + QStringLiteral(": ") + Text("ErrorNoResponse")});
 }
 
 void TestConnections::remoteMode_connectsAndIdleTimeoutRestarts() {
@@ -810,7 +807,7 @@ void TestConnections::remoteMode_connectsAndIdleTimeoutRestarts() {
     QVERIFY(!w.links->Connected());
     QVERIFY(!w.links->tmrTCPTimeout()->isActive());
     QCOMPARE(remote.emulator().restarts(), 1);
-    QCOMPARE(m_prompts->texts(), QStringList{msg("TCPIdleTimeout")});
+    QCOMPARE(m_prompts->texts(), QStringList{Text("TCPIdleTimeout")});
 
     // In the direct mode the idle timer never runs.
     w.links->SetLinkMode(TConnections::Direct);
@@ -830,7 +827,7 @@ void TestConnections::remoteMode_abortDisconnectsWithoutRestart_failedRestartNam
     QVERIFY(!w.links->tmrTCPTimeout()->isActive());
     QCOMPARE(w.waitWindows, waits);
     QCOMPARE(remote.emulator().restarts(), 0);
-    QTRY_COMPARE(m_prompts->texts(), QStringList{msg("AbortReceived")});
+    QTRY_COMPARE(m_prompts->texts(), QStringList{Text("AbortReceived")});
     m_prompts->shown.clear();
 
     // A restart the device does not answer: already disconnected, then the reason.
@@ -844,7 +841,7 @@ void TestConnections::remoteMode_abortDisconnectsWithoutRestart_failedRestartNam
     QVERIFY(!w.links->Connected());
     QCOMPARE(w.waitWindows, waits + 2);
     QCOMPARE(m_prompts->texts(),
-             QStringList{msg("CannotRestartObject") + QStringLiteral(": ") + msg("ErrorNoResponse")});
+             QStringList{Text("CannotRestartObject") + QStringLiteral(": ") + Text("ErrorNoResponse")});
 }
 
 void TestConnections::resolveHost_data() {

@@ -6,6 +6,7 @@
 #include "N_Language.h"
 #include "RunTool.h"
 #include "TempSettings.h"
+#include "Texts.h"
 
 #include <QDate>
 #include <QDir>
@@ -67,11 +68,6 @@ TToolRun RunCliWithInput(const QStringList& args, const QByteArray& input, const
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-// The texts as the console shows them (the language file's CR LF become LF).
-QString ConsoleText(const QString& key) {
-    return Lookup(key).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 // The commands of the requests in a log of nconfig-devsim, in order.

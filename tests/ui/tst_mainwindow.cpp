@@ -11,14 +11,14 @@
 #include "FirmwareFile.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
-#include "NamesPanel.h"
-#include "NextGrid.h"
 #include "Main.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "N_WaitForm.h"
+#include "NamesPanel.h"
+#include "NextGrid.h"
 #include "PageFirmware.h"
 #include "PageMain.h"
 #include "PageReporting.h"
@@ -32,6 +32,7 @@
 #include "StatusPanel.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
+#include "WindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,36 +60,11 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Nconfig");
 
-QStringList TreeKeys(const QTreeWidget* tree) {
-    QStringList keys;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        keys << SectionKey(tree->topLevelItem(i));
-    return keys;
-}
-
 QTreeWidgetItem* NodeOf(const QTreeWidget* tree, const QString& key) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         if (SectionKey(tree->topLevelItem(i)) == key)
             return tree->topLevelItem(i);
     return nullptr;
-}
-
-// The window's port opens an emulator of the test's choosing as its demo device.
-struct DemoLink {
-    DeviceEmulator device{EmulatorFamily::N20D};
-
-    void Attach(TMainFormFrm& window) {
-        window.MainComPort()->SetDemoFactory(
-            [this] { return std::unique_ptr<ITransport>(new EmulatorTransport(&device)); });
-        window.MainComPort()->SetPortName(kDemoPortName);
-    }
-};
-
-// Clicks the connect button as the user does and waits until the exchange that
-// follows is over (no wait window shown).
-bool ClickConnectAndWait(TMainFormFrm& window) {
-    window.ConnectDisconnectBtn->click();
-    return QTest::qWaitFor([] { return WaitWindow() == nullptr; });
 }
 
 // The controls a firmware transfer locks: every command and the settings page.
@@ -426,7 +402,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(window.ReadBtn->isEnabled());
         QObject::disconnect(window.ReadBtn, &QPushButton::clicked, nullptr, nullptr);
         QSignalSpy clicks(window.ReadBtn, &QPushButton::clicked);
@@ -477,7 +453,7 @@ private slots:
         DemoLink link;
         auto window = std::make_unique<TMainFormFrm>();
         link.Attach(*window);
-        QVERIFY(ClickConnectAndWait(*window));
+        QVERIFY(ClickAndWait(window->ConnectDisconnectBtn));
         // A reply still on its way when the window goes.
         link.device.injectFault(EmulatorFault::Delay, 1, 30);
         window->MainComPort()->write(BuildStatusRequest());
@@ -492,7 +468,7 @@ private slots:
         link.Attach(window);
         window.Login().SetSettingsRead(true);
         QVERIFY(!window.WriteBtn->isEnabled());
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(window.WriteBtn->isEnabled());
         window.ConnectDisconnectBtn->click();
         QVERIFY(!window.WriteBtn->isEnabled());
@@ -503,7 +479,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         m_prompts->shown.clear();
 
         link.device.injectFault(EmulatorFault::Abort, 1);
@@ -549,7 +525,7 @@ private slots:
             return names;
         };
         QTRY_COMPARE(running(), QStringList());
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(window.Connected());
         QTRY_COMPARE(running(), QStringList());
     }
@@ -559,7 +535,7 @@ private slots:
         TMainFormFrm window;
         link.Attach(window);
         window.show();
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         link.device.injectFault(EmulatorFault::Delay, 1, 100);
         bool closedDuringExchange = true;
         QTimer::singleShot(20, &window, [&] { closedDuringExchange = window.close(); });
@@ -602,7 +578,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         TFirmwarePage* page = window.FirmwareTbs;
 
         m_prompts->fileNames = {QString()}; // cancelled
@@ -667,7 +643,7 @@ private slots:
         link.device.setFirmwareAnswer(answer);
         TMainFormFrm window;
         link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
         window.Login().SetSettingsRead(readBefore);
         QCOMPARE(window.WriteBtn->isEnabled(), readBefore);
@@ -757,7 +733,7 @@ private slots:
         QVERIFY(server.Open());
         TMainFormFrm window;
         window.MainComPort()->SetPortName(server.PortPath());
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         QVERIFY(window.Connected());
         window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
         window.Login().SetSettingsRead(true);
@@ -790,7 +766,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
         window.FirmwareUpdate()->SelectFirmwareFile(
             WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 3));
@@ -821,7 +797,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
         window.FirmwareUpdate()->SelectFirmwareFile(
             WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 1));
@@ -1006,7 +982,7 @@ private slots:
         link.Attach(window);
         window.show();
         window.DebugPanel->setVisible(visible);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         const QStringList lines =
             window.DebugMemo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!visible) {
@@ -1035,7 +1011,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        QVERIFY(ClickConnectAndWait(window));
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
         m_prompts->shown.clear();
 
         link.device.injectFault(EmulatorFault::Delay, 1, 150);
@@ -1059,7 +1035,7 @@ private slots:
         TMainFormFrm window;
         link.Attach(window);
         if (connected) {
-            QVERIFY(ClickConnectAndWait(window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
             QVERIFY(window.Connected());
         }
         QComboBox* languages = window.ComportTbs->ChooseLanguageCmb();
@@ -1127,7 +1103,7 @@ private slots:
                 QTest::qWait(50);
                 QVERIFY(window.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, language).arg(i)));
             }
-            QVERIFY(ClickConnectAndWait(window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
             QTest::qWait(50);
             QVERIFY(window.grab().save(QStringLiteral("%1/%2-connected.png").arg(folder, language)));
 

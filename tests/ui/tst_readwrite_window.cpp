@@ -28,6 +28,8 @@
 #include "SettingsFileFlow.h"
 #include "StatusPanel.h"
 #include "TempSettings.h"
+#include "Texts.h"
+#include "WindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -53,37 +55,6 @@
 namespace {
 
 const std::string kCode = DeviceEmulator::kDefaultAccessCode; // typed "1234"
-
-QString Text(const char* key) {
-    return Lookup(QString::fromLatin1(key));
-}
-
-QStringList TreeKeys(const QTreeWidget* tree) {
-    QStringList keys;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        keys << SectionKey(tree->topLevelItem(i));
-    return keys;
-}
-
-// The window's port opens an emulator of the test's choosing as its demo device.
-struct DemoLink {
-    DeviceEmulator device{EmulatorFamily::N20D};
-    void Attach(TMainFormFrm& window) {
-        window.MainComPort()->SetDemoFactory(
-            [this] { return std::unique_ptr<ITransport>(new EmulatorTransport(&device)); });
-        window.MainComPort()->SetPortName(kDemoPortName);
-    }
-};
-
-// Clicks a button (or presses its key) and waits until the wait window is gone.
-bool ClickAndWait(QAbstractButton* button) {
-    button->click();
-    return QTest::qWaitFor([] { return WaitWindow() == nullptr; });
-}
-bool KeyAndWait(QWidget* target, Qt::Key key) {
-    QTest::keyClick(target, key);
-    return QTest::qWaitFor([] { return WaitWindow() == nullptr; });
-}
 
 // The pages as the builders see them, and the status bar.
 QByteArray Snapshot(TMainFormFrm& window) {

@@ -25,6 +25,7 @@
 #include "SettingsFileSupport.h"
 #include "StatusPanel.h"
 #include "TempSettings.h"
+#include "Texts.h"
 #include "WorkflowHost.h"
 
 #include <QCheckBox>
@@ -236,10 +237,6 @@ struct Rig {
     TMainPage* main() const { return pages.Controls().MainTbs; }
     TReportingPage* reporting() const { return pages.Controls().GPRSGSMReportingTbs; }
 };
-
-QString Text(const char* key) {
-    return Lookup(QString::fromLatin1(key));
-}
 
 // The groups of the device, as text.
 QByteArray DeviceGroups(const DeviceEmulator& device) {

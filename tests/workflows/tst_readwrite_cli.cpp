@@ -10,6 +10,7 @@
 #include "RunTool.h"
 #include "SettingsFileFlow.h"
 #include "TempSettings.h"
+#include "Texts.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -75,11 +76,6 @@ QString ItemValue(const QJsonObject& request, const QString& id) {
         if (item.toObject().value(QStringLiteral("id")).toString() == id)
             return item.toObject().value(QStringLiteral("value")).toString();
     return {};
-}
-
-// The texts as the console shows them.
-QString ConsoleText(const char* key) {
-    return Lookup(QString::fromLatin1(key)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 } // namespace

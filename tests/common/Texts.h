@@ -1,0 +1,17 @@
+#pragma once
+// Texts of the language file as the tests expect to see them: as the window
+// shows them, and as the command-line tools print them.
+
+#include "N_Language.h"
+
+#include <QString>
+
+// The text of a key in the language in force.
+inline QString Text(const char* key) {
+    return Lookup(QString::fromLatin1(key));
+}
+
+// The same as a console shows it: the language file's CR LF line breaks become LF.
+inline QString ConsoleText(const QString& key) {
+    return Lookup(key).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
