@@ -2,6 +2,7 @@
 // user runs it: the outcomes and exit codes, the code on the wire, the checks
 // before anything is sent, the confirmation, the backup and the progress.
 #include "ComPortPty.h"
+#include "Devsim.h"
 #include "FirmwareFile.h"
 #include "N_Language.h"
 #include "RunTool.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,26 +26,6 @@
 #endif
 
 namespace {
-
-// nconfig-devsim for the life of the object, logging every request it gets.
-class Sim {
-public:
-    Sim(const QStringList& args, const QString& log) {
-        m_process.start(ToolPath(QStringLiteral("nconfig-devsim")), args + QStringList{"--log", log});
-        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
-            m_port = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~Sim() {
-        m_process.closeWriteChannel(); // ends it
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    QString port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    QString m_port;
-};
 
 // nconfig-cli with something on its standard input, in a folder of the test's
 // choosing (the test's own when empty).
@@ -68,19 +48,6 @@ TToolRun RunCliWithInput(const QStringList& args, const QByteArray& input, const
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-// The commands of the requests in a log of nconfig-devsim, in order.
-QStringList LoggedCommands(const QString& log) {
-    QFile file(log);
-    QStringList commands;
-    if (!file.open(QIODevice::ReadOnly))
-        return commands;
-    static const QRegularExpression command(QStringLiteral("\"command\":\"([^\"]*)\""));
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (const QRegularExpressionMatch match = command.match(QString::fromUtf8(line)); match.hasMatch())
-            commands << match.captured(1);
-    return commands;
 }
 
 } // namespace
@@ -128,7 +95,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, requests);
         const QString log = m_dir.filePath(QStringLiteral("outcome-%1.jsonl").arg(QTest::currentDataTag()));
-        Sim sim(simArgs, log);
+        Devsim sim(simArgs, log);
         QVERIFY(!sim.port().isEmpty());
         const TToolRun run =
             RunTool(QStringLiteral("nconfig-cli"), {"flash", "--port", sim.port(), "--code", code,
@@ -184,7 +151,7 @@ private slots:
         WriteFirmwareFile(m_dir, QStringLiteral("N20D_broken.prg"), 2, false);
         WriteFirmwareFile(m_dir, QStringLiteral("N05_0109.prg"), 2);
         const QString log = m_dir.filePath(QStringLiteral("refused-%1.jsonl").arg(QTest::currentDataTag()));
-        Sim sim({}, log);
+        Devsim sim({}, log);
         const TToolRun run = RunTool(
             QStringLiteral("nconfig-cli"),
             QStringList{"flash", "--port", sim.port(), "--code", "1234", m_dir.filePath(file)} + extra);
@@ -242,14 +209,14 @@ private slots:
             file.write("100earlier\r\n\r\n");
         }
         const QString log = m_dir.filePath(QStringLiteral("backup-%1.jsonl").arg(QTest::currentDataTag()));
-        Sim sim(simArgs + QStringList{"--serial", "SN-42"}, log);
+        Devsim sim(simArgs + QStringList{"--serial", "SN-42"}, log);
         QVERIFY(!sim.port().isEmpty());
         const TToolRun run = RunCliWithInput(
             QStringList{"flash", "--port", sim.port(), "--code", "1234", "--yes", m_firmware} + extra, {},
             folder.path());
         QCOMPARE(run.exitCode, exitCode);
 
-        const QStringList commands = LoggedCommands(log);
+        const QStringList commands = sim.commands();
         const bool backup = !extra.contains(QStringLiteral("--no-backup"));
         QCOMPARE(run.err.contains(QStringLiteral("saving the device's configuration to ")), backup);
         // The read comes before the start request, or there is none.
@@ -304,7 +271,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(int, requests);
         const QString log = m_dir.filePath(QStringLiteral("confirm-%1.jsonl").arg(QTest::currentDataTag()));
-        Sim sim({"--serial", "SN-42"}, log);
+        Devsim sim({"--serial", "SN-42"}, log);
         const TToolRun run = RunCliWithInput(
             {"flash", "--port", sim.port(), "--code", "1234", "--no-backup", m_firmware}, answer);
         QCOMPARE(run.exitCode, exitCode);
@@ -323,7 +290,7 @@ private slots:
         QVERIFY(master >= 0);
         QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
         const QString slave = QString::fromLocal8Bit(ptsname(master));
-        Sim sim({}, m_dir.filePath(QStringLiteral("terminal.jsonl")));
+        Devsim sim({}, m_dir.filePath(QStringLiteral("terminal.jsonl")));
         QProcess process;
         process.setStandardOutputFile(slave);
         process.start(ToolPath(QStringLiteral("nconfig-cli")),

@@ -1,5 +1,6 @@
 // nconfig-devsim and the device commands of nconfig-cli, run as the user runs them.
 #include "ComPortPty.h"
+#include "Devsim.h"
 #include "RunTool.h"
 
 #include <QCoreApplication>
@@ -18,28 +19,6 @@ QString tool(const char* name) {
 TToolRun runCli(const QStringList& args) {
     return RunTool(QStringLiteral("nconfig-cli"), args);
 }
-
-// nconfig-devsim running for the life of the object; port() is the path it printed.
-class Devsim {
-public:
-    explicit Devsim(const QStringList& args) {
-        m_process.start(tool("nconfig-devsim"), args);
-        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
-            m_port = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~Devsim() {
-        // Closing its standard input ends it.
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    QString port() const { return m_port; }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QString m_port;
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Catalogue.h"
 #include "ComPortPty.h"
 #include "DeviceEmulator.h"
+#include "Devsim.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "RunTool.h"
@@ -16,59 +17,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-// nconfig-devsim for the life of the object, logging every request it gets.
-class Sim {
-public:
-    Sim(const QStringList& args, const QString& log) : m_log(log) {
-        m_process.start(ToolPath(QStringLiteral("nconfig-devsim")), args + QStringList{"--log", log});
-        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
-            m_port = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~Sim() {
-        m_process.closeWriteChannel(); // ends it
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    QString port() const { return m_port; }
-
-    // The requests the device got: command, code and items of each.
-    QList<QJsonObject> requests() const {
-        QList<QJsonObject> out;
-        QFile file(m_log);
-        if (!file.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
-    QStringList commands() const {
-        QStringList out;
-        for (const QJsonObject& r : requests())
-            out << r.value(QStringLiteral("command")).toString();
-        return out;
-    }
-    QList<QJsonObject> requests(const QString& command) const {
-        QList<QJsonObject> out;
-        for (const QJsonObject& r : requests())
-            if (r.value(QStringLiteral("command")).toString() == command)
-                out << r;
-        return out;
-    }
-
-private:
-    QProcess m_process;
-    QString m_port;
-    QString m_log;
-};
 
 // The value an item has in a request, or a null string.
 QString ItemValue(const QJsonObject& request, const QString& id) {
@@ -97,7 +51,7 @@ private slots:
     // read prints the configuration as the pages hold it, or saves exactly the
     // file the window's Save makes of the same configuration.
     void read_printsTheGroupsOrSavesTheFile() {
-        Sim sim({}, log("read"));
+        Devsim sim({}, log("read"));
         QVERIFY(!sim.port().isEmpty());
         const TToolRun printed = RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234"});
         QCOMPARE(printed.exitCode, 0);
@@ -144,7 +98,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, exitCode);
         QFETCH(QString, sent);
-        Sim sim({}, log("codes"));
+        Devsim sim({}, log("codes"));
         const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
                                      {"read", "--port", sim.port(), "--code", typed, "--timeout", "1000"});
         QCOMPARE(run.exitCode, exitCode);
@@ -209,7 +163,7 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(nst);
         }
-        Sim sim(simArgs, log("write"));
+        Devsim sim(simArgs, log("write"));
         const TToolRun run =
             RunTool(QStringLiteral("nconfig-cli"),
                     QStringList{"write", "--port", sim.port(), "--code", "1234", "-i", input} + extra);
@@ -237,13 +191,13 @@ private slots:
 
     void restore_needsYesAndSavesTheFactorySettings() {
         {
-            Sim sim({}, log("restore-refused"));
+            Devsim sim({}, log("restore-refused"));
             const TToolRun run = RunTool(QStringLiteral("nconfig-cli"), {"restore", "--port", sim.port(), "--code", "1234"});
             QCOMPARE(run.exitCode, 2);
             QVERIFY(run.err.contains(QStringLiteral("--yes")));
             QVERIFY(sim.requests().isEmpty());
         }
-        Sim sim({}, log("restore"));
+        Devsim sim({}, log("restore"));
         const QString saved = file(QStringLiteral("restored.nst"));
         const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
                                      {"restore", "--port", sim.port(), "--code", "1234", "--yes", "-o", saved});
@@ -259,7 +213,7 @@ private slots:
     }
 
     void restore_failedIsNotTriedAgain() {
-        Sim sim({"--silent=2"}, log("restore-silent"));
+        Devsim sim({"--silent=2"}, log("restore-silent"));
         const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
                                      {"restore", "--port", sim.port(), "--code", "1234", "--yes", "--timeout", "300"});
         QCOMPARE(run.exitCode, 1);
