@@ -15,3 +15,10 @@ inline QString Text(const char* key) {
 inline QString ConsoleText(const QString& key) {
     return Lookup(key).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
+// Makes a language of the language file the one in force, as choosing it in
+// the window and starting again does.
+inline void UseLanguage(const QString& name) {
+    WriteLanguageSetting(name);
+    Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+}

@@ -803,8 +803,7 @@ private slots:
         if (folder.isEmpty())
             QSKIP("NCONFIG_SCREENSHOT_DIR not set");
         for (const QString& language : Translator()->LanguageNames()) {
-            WriteLanguageSetting(language);
-            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            UseLanguage(language);
             TMainFormFrm window;
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -822,8 +821,7 @@ private slots:
             QTest::qWait(50);
             QVERIFY(window.grab().save(QStringLiteral("%1/remote-%2-connected.png").arg(folder, language)));
         }
-        WriteLanguageSetting(Translator()->LanguageNames().value(0));
-        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+        UseLanguage(Translator()->LanguageNames().value(0));
     }
 
     // ---- the command-line tools ------------------------------------------------

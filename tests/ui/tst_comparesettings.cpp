@@ -13,6 +13,7 @@
 #include "SettingsCompare.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
+#include "Texts.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -85,11 +86,6 @@ QByteArray Edited(const QByteArray& saved, const QByteArray& edits) {
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-void UseLanguage(const QString& name) {
-    WriteLanguageSetting(name);
-    Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
 }
 
 const EmulatorFamily kFamilies[] = {EmulatorFamily::N20,  EmulatorFamily::N20D, EmulatorFamily::N20_3G,

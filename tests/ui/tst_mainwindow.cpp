@@ -32,6 +32,7 @@
 #include "StatusPanel.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
+#include "Texts.h"
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
@@ -1070,16 +1071,14 @@ private slots:
         const QStringList languages = Translator()->LanguageNames();
         QVERIFY(languages.size() >= 2);
         for (const QString& language : languages) {
-            WriteLanguageSetting(language);
-            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            UseLanguage(language);
             QStringList missing;
             for (const QString& key : keys)
                 if (!Translator()->HasText(key))
                     missing << key;
             QVERIFY2(missing.isEmpty(), qPrintable(language + ": " + missing.join(QLatin1Char(' '))));
         }
-        WriteLanguageSetting(languages.first());
-        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+        UseLanguage(languages.first());
     }
 
     // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves a picture of every
@@ -1091,8 +1090,7 @@ private slots:
             QSKIP("NCONFIG_SCREENSHOT_DIR not set");
         CreateTranslator();
         for (const QString& language : Translator()->LanguageNames()) {
-            WriteLanguageSetting(language);
-            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            UseLanguage(language);
             DemoLink link;
             TMainFormFrm window;
             link.Attach(window);
@@ -1124,8 +1122,7 @@ private slots:
             window.FirmwareTbs->StartBtn()->click();
             QVERIFY(saved);
         }
-        WriteLanguageSetting(Translator()->LanguageNames().value(0));
-        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+        UseLanguage(Translator()->LanguageNames().value(0));
     }
 
     // Not a check either: with NCONFIG_SCREENSHOT_DIR set, saves the four
@@ -1146,8 +1143,7 @@ private slots:
                        {EmulatorFamily::N20F, "", true},     {EmulatorFamily::N05, "", true},
                        {EmulatorFamily::N3, "", true},       {EmulatorFamily::N3, "Ver: 1.27", true}};
         for (const QString& language : Translator()->LanguageNames()) {
-            WriteLanguageSetting(language);
-            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            UseLanguage(language);
             for (const auto& shot : devices) {
                 TMainFormFrm window;
                 window.show();
@@ -1179,8 +1175,7 @@ private slots:
                 }
             }
         }
-        WriteLanguageSetting(Translator()->LanguageNames().value(0));
-        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+        UseLanguage(Translator()->LanguageNames().value(0));
     }
 
 private:

@@ -711,8 +711,7 @@ private slots:
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
         CreateTranslator();
         for (const QString& language : Translator()->LanguageNames()) {
-            WriteLanguageSetting(language);
-            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            UseLanguage(language);
             prompts.shotPrefix = folder + QStringLiteral("/i16-%1-").arg(language);
             DemoLink link;
             TMainFormFrm window;
@@ -734,8 +733,7 @@ private slots:
             window.FirmwareTbs->StartBtn()->click();
             QVERIFY(saved);
         }
-        WriteLanguageSetting(Translator()->LanguageNames().value(0));
-        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+        UseLanguage(Translator()->LanguageNames().value(0));
     }
 
 private:
