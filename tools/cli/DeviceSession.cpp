@@ -26,6 +26,10 @@ const char* const kLinkOptionsUsage =
     "  --timeout MS           reply time-out (default 10000 ms, at most 3600000)\n"
     "  --verbose              traces the traffic\n";
 
+const char* const kAccessCodeUsage =
+    "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
+    "                     or the six digits sent on the line\n";
+
 namespace {
 
 // "[ADDR:]PORT": "5040", "127.0.0.1:5040", "[::1]:5040".

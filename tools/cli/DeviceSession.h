@@ -53,6 +53,8 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
 // The required --code as the six characters sent: four digits NNNN become
 // "NNNN00", six digits pass unchanged.
 std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code);
+// The usage lines of --code, as parseAccessCode takes it.
+extern const char* const kAccessCodeUsage;
 
 // A text of the language file for the console: its CR LF line breaks become LF.
 std::string ConsoleText(QString text);

@@ -31,10 +31,9 @@ const std::string kReadUsage =
                 "Read in Nconfig does, then prints it group by group (one \"ID<TAB>VALUE\"\n"
                 "line per item, as the pages hold it) or, with -o, saves it to FILE.nst\n"
                 "exactly as Save in Nconfig would after that read.\n"
-                "\n"
-                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
-                "                     or the six digits sent on the line\n"
-                "  -o, --output FILE  the settings file to save\n"
+                "\n") +
+    cli::kAccessCodeUsage +
+    std::string("  -o, --output FILE  the settings file to save\n"
                 "\n"
                 "Exit status 0 on success, 1 when the device or the file refuses (the\n"
                 "reason is printed), 2 for bad arguments.\n"
@@ -50,10 +49,9 @@ const std::string kWriteUsage =
                 "opens the file onto the pages, checks the fields, prints the items that\n"
                 "will change (\"GROUP<TAB>ID<TAB>OLD<TAB>NEW\") and writes the six packets.\n"
                 "A refused field prints its reason and nothing is sent.\n"
-                "\n"
-                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
-                "                     or the six digits sent on the line\n"
-                "  -i, --input FILE   the settings file to write\n"
+                "\n") +
+    cli::kAccessCodeUsage +
+    std::string("  -i, --input FILE   the settings file to write\n"
                 "  --yes              write also when the APN is empty or no panel type is chosen\n"
                 "  --dry-run          stop before writing: nothing is sent to the device\n"
                 "\n"
@@ -70,10 +68,9 @@ const std::string kRestoreUsage =
                 "does, and prints the configuration it answers with (as read does) or,\n"
                 "with -o, saves it to FILE.nst. Every setting of the device is lost:\n"
                 "--yes is required.\n"
-                "\n"
-                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
-                "                     or the six digits sent on the line\n"
-                "  -o, --output FILE  the settings file to save\n"
+                "\n") +
+    cli::kAccessCodeUsage +
+    std::string("  -o, --output FILE  the settings file to save\n"
                 "\n"
                 "Exit status 0 on success, 1 when the device or the file refuses (the\n"
                 "reason is printed), 2 for bad arguments.\n"

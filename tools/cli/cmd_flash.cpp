@@ -37,10 +37,9 @@ const std::string kUsage =
                 "Nconfig does. The file must be a valid firmware file whose name begins\n"
                 "with the model of the device (N20D_0109.prg for an N20D); the device is\n"
                 "asked for its model first.\n"
-                "\n"
-                "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
-                "                     or the six characters sent on the line\n"
-                "  --backup FILE.nst  where the backup goes (see below)\n"
+                "\n") +
+    cli::kAccessCodeUsage +
+    std::string("  --backup FILE.nst  where the backup goes (see below)\n"
                 "  --no-backup        update without saving the configuration first\n"
                 "  --yes              do not ask for confirmation\n"
                 "\n"
