@@ -148,6 +148,60 @@ QPixmap SmallLogo() {
     return pixmap;
 }
 
+QPixmap AppIcon(int size) {
+    QPixmap pixmap = blank(size, size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn on the 128-unit grid of the installed icon.
+    painter.scale(size / 128.0, size / 128.0);
+
+    QLinearGradient tile(0, 6, 0, 122);
+    tile.setColorAt(0, QColor(0x2f, 0x6f, 0xb0));
+    tile.setColorAt(1, QColor(0x17, 0x3c, 0x66));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tile);
+    painter.drawRoundedRect(QRectF(6, 6, 116, 116), 24, 24);
+
+    // Signal arcs above the antenna.
+    painter.setBrush(Qt::NoBrush);
+    QColor arc(0x9f, 0xd3, 0xff);
+    painter.setPen(QPen(arc, 6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(68, 22, 32, 32), 0, 90 * 16);
+    arc.setAlphaF(0.6);
+    painter.setPen(QPen(arc, 6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(56, 10, 56, 56), 0, 90 * 16);
+
+    // Antenna.
+    painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(78, 58), QPointF(78, 34));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(78, 32), 5, 5);
+
+    // The communicator with its display, light and terminal block.
+    QLinearGradient body(0, 56, 0, 106);
+    body.setColorAt(0, Qt::white);
+    body.setColorAt(1, QColor(0xd9, 0xe3, 0xee));
+    painter.setBrush(body);
+    painter.drawRoundedRect(QRectF(24, 56, 70, 50), 8, 8);
+    painter.setBrush(QColor(0x17, 0x3c, 0x66));
+    painter.drawRoundedRect(QRectF(32, 64, 34, 14), 3, 3);
+    painter.setBrush(QColor(0x3c, 0xc4, 0x6a));
+    painter.drawEllipse(QPointF(80, 71), 5, 5);
+    painter.setBrush(QColor(0x7d, 0x8f, 0xa3));
+    for (int i = 0; i < 5; ++i)
+        painter.drawRoundedRect(QRectF(32 + 12 * i, 88, 8, 10), 2, 2);
+
+    // The cable to the computer.
+    QPainterPath cable;
+    cable.moveTo(94, 92);
+    cable.cubicTo(106, 92, 108, 104, 116, 104);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(cable);
+    return pixmap;
+}
+
 } // namespace AboutPictures
 
 void TPictureBox::setPixmap(const QPixmap& pixmap) {

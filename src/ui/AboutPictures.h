@@ -12,6 +12,9 @@ QPixmap NeutralBanner();
 QPixmap ProductBanner();
 // 98 x 24: the product family's small logo.
 QPixmap SmallLogo();
+// The program's icon at `size` pixels square, the same picture as the icon the
+// desktop entry installs: a communicator with its antenna sending, on a tile.
+QPixmap AppIcon(int size);
 } // namespace AboutPictures
 
 // A fixed picture on a window. Deliberately not a label: pictures carry no

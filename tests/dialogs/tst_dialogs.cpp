@@ -497,6 +497,15 @@ private slots:
         QCOMPARE(AboutPictures::NeutralBanner().size(), QSize(327, 126));
         QCOMPARE(AboutPictures::ProductBanner().size(), QSize(327, 126));
         QCOMPARE(AboutPictures::SmallLogo().size(), QSize(98, 24));
+        // The icon is drawn to the size asked: a rounded tile, so its corners
+        // stay clear and its middle is covered, at every size.
+        for (const int size : {16, 48, 256}) {
+            const QImage icon = AboutPictures::AppIcon(size).toImage();
+            QCOMPARE(icon.size(), QSize(size, size));
+            QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+            QCOMPARE(qAlpha(icon.pixel(size - 1, size - 1)), 0);
+            QCOMPARE(qAlpha(icon.pixel(size / 2, size / 2)), 255);
+        }
     }
 
     // ---- texts of every shipped language ----------------------------------
