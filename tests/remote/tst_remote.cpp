@@ -899,6 +899,8 @@ private slots:
             << "nconfig-cli" << QStringList{"status", "--listen", "example.org:5040"};
         QTest::newRow("listen empty address") << "nconfig-cli" << QStringList{"status", "--listen", ":5040"};
         QTest::newRow("dump listen without code") << "nconfig-cli" << QStringList{"dump", "--listen", "5040"};
+        QTest::newRow("restore over the remote link")
+            << "nconfig-cli" << QStringList{"restore", "--listen", "5040", "--code", "1234", "--yes"};
         QTest::newRow("devsim connect without port")
             << "nconfig-devsim" << QStringList{"--connect", "localhost"};
         QTest::newRow("devsim connect port too high")

@@ -61,13 +61,14 @@ const std::string kWriteUsage =
     cli::kLinkOptionsUsage;
 
 const std::string kRestoreUsage =
-    std::string("usage: nconfig-cli restore (--port PORT | --listen [ADDR:]PORT) --code NNNN --yes\n"
+    std::string("usage: nconfig-cli restore --port PORT --code NNNN --yes\n"
                 "                           [-o FILE.nst] [--timeout MS] [--verbose]\n"
                 "\n"
                 "Makes the device return to its factory settings, as Restore in Nconfig\n"
                 "does, and prints the configuration it answers with (as read does) or,\n"
                 "with -o, saves it to FILE.nst. Every setting of the device is lost:\n"
-                "--yes is required.\n"
+                "--yes is required. As in Nconfig, a restore runs over a serial port\n"
+                "only, never over the remote link (--listen).\n"
                 "\n") +
     cli::kAccessCodeUsage +
     std::string("  -o, --output FILE  the settings file to save\n"
@@ -157,6 +158,10 @@ int ReadCommand(const cli::Args& args, bool restore) {
         return *exit;
     if (restore && !options.yes)
         return cli::usageError("restore: every setting of the device is lost; --yes is required", usage);
+    // The window offers Restore only on the direct link: the factory settings
+    // also replace the settings the device reaches the tool with remotely.
+    if (restore && options.link.listen)
+        return cli::usageError("restore: only over a serial port (--port), not over the remote link", usage);
 
     ConfigSession config(options.link.verbose, options.yes);
     if (!config.Connect(options.link))
