@@ -587,6 +587,10 @@ void TMainFormFrm::OpenLastBtnClick() {
 }
 
 void TMainFormFrm::CompareWithFileMenuMmiClick() {
+    // The menu bar is not part of the busy area: while a command waits for the
+    // device the compare must not open, nor take values over into the pages.
+    if (WorkflowRunning())
+        return;
     CompareWithSettingsFile(*m_catalogue, this);
 }
 

@@ -263,7 +263,8 @@ private slots:
         QCOMPARE(window.DataComm()->State, TCommState::Idle);
     }
 
-    // A function key pressed while a read waits for the device does nothing.
+    // A function key pressed (or the compare chosen from the menu) while a read
+    // waits for the device does nothing.
     void functionKeysDuringARead_startNothing() {
         DemoLink link;
         TMainFormFrm window;
@@ -279,6 +280,8 @@ private slots:
             pressed = WaitWindow() != nullptr;
             for (Qt::Key key : {Qt::Key_F6, Qt::Key_F7, Qt::Key_F11})
                 QTest::keyClick(window.MainTreeView, key);
+            // The menu bar stays usable beside the wait window.
+            window.CompareWithFileMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);
