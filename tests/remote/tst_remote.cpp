@@ -887,6 +887,52 @@ private slots:
                  (QStringList{"F0", "FA", "-", "-", "-", "FB"}));
     }
 
+    // "ABORT" from a remote device, as the window takes it: a device being woken
+    // is woken again; a woken one loses its connection, without a restart.
+    void tools_abortOverTheRemoteLink_data() {
+        QTest::addColumn<QString>("abortedReply");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("requests"); // what reached the device
+        QTest::newRow("ABORT to the wake-up") << "1" << QStringList{"status"} << 0
+                                              << QStringList{"wake", "wake", "F0"};
+        QTest::newRow("ABORT to the read") << "2" << QStringList{"dump", "--code", "1234"} << 1
+                                           << QStringList{"wake", "F2"};
+    }
+    void tools_abortOverTheRemoteLink() {
+        QFETCH(QString, abortedReply);
+        QFETCH(QStringList, command);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, requests);
+        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) ||
+            !QFile::exists(ToolPath(QStringLiteral("nconfig-devsim"))))
+            QSKIP("nconfig-cli or nconfig-devsim not built");
+        const QString port = QString::number(FreePort());
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("requests.jsonl"));
+        Background devsim(QStringLiteral("nconfig-devsim"), {"--connect", "127.0.0.1:" + port, "--reconnect",
+                                                             "100", "--abort=" + abortedReply, "--log", log});
+        QVERIFY(devsim.process.waitForReadyRead(5000));
+
+        const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
+                                     command + QStringList{"--listen", "127.0.0.1:" + port, "--timeout", "5000"});
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+        if (exitCode != 0)
+            QVERIFY2(run.err.contains(Text("ErrorAbort")), qPrintable(run.err));
+
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList seen;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype at = line.indexOf("\"command\":\"");
+            if (at >= 0)
+                seen << QString::fromLatin1(line.mid(at + 11, 2));
+            else if (line.contains("\"error\":\"wake\""))
+                seen << QStringLiteral("wake");
+        }
+        QCOMPARE(seen, requests);
+    }
+
     void tools_linkOptionErrors_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");

@@ -250,11 +250,19 @@ void DeviceSession::AddDebugLine(const std::string& line) {
 }
 
 void DeviceSession::HandleAbort() {
-    // The device ended the link: over the remote link without a restart.
-    m_remoteConnected = false;
-    m_port->Close();
-    m_tcp->DropPeer();
-    m_comm->LinkMode = TLinkMode::None;
+    // The device ended the link, as in the window: the serial port closes; a woken
+    // remote device loses its connection, without a restart. A remote device still
+    // being woken keeps it, and the wake-up tries again. The link mode stays, so
+    // that what is sent afterwards fails at once for want of a link instead of
+    // waiting out the reply time-out.
+    if (m_comm->LinkMode == TLinkMode::Tcp) {
+        if (m_remoteConnected) {
+            m_remoteConnected = false;
+            m_tcp->DropPeer();
+        }
+    } else {
+        m_port->Close();
+    }
     m_posted.push_back(::Lookup("AbortReceived"));
 }
 
