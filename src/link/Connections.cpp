@@ -545,6 +545,13 @@ void TConnections::HandleAbort() {
         CloseSerialLink();
     else if (m_connected && m_linkMode == Gprs)
         DisconnectRemoteLink(true);
+    else if (m_linkMode == Gprs && m_tcp && m_tcp->HasPeer() && !(m_comm && m_comm->IsBusy())) {
+        // A device nobody has woken said "ABORT" on its own: its connection ends,
+        // as the serial link would. Left open, each further packet of that kind
+        // would queue one more message box.
+        m_tcp->DropPeer();
+        UpdateRemoteStatus();
+    }
     PostMessageText(lookup(QStringLiteral("AbortReceived")));
 }
 

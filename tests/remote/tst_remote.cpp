@@ -742,6 +742,28 @@ private slots:
         QVERIFY(window.Connected());
     }
 
+    void window_abortFromADeviceNotWoken_endsItsConnection() {
+        TMainFormFrm window;
+        const quint16 port = FreePort();
+        ChooseRemoteMode(window, port);
+        RawPeer stranger;
+        QVERIFY(stranger.connectTo(port));
+        QTRY_VERIFY(window.TcpServer()->HasPeer());
+        QVERIFY(!window.Connected());
+
+        // "ABORT" again and again, as from a peer stuck in saying it: one message,
+        // and the connection ends as the serial link would.
+        const QByteArray abort = QBytes(DeviceEmulator::BuildReply("ABORT")) + QByteArray(1, '\0');
+        stranger.socket.write(abort + abort + abort);
+        QTRY_COMPARE_WITH_TIMEOUT(stranger.socket.state(), QAbstractSocket::UnconnectedState, 3000);
+        QTRY_VERIFY(!m_prompts->texts().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(m_prompts->texts(), QStringList{Text("AbortReceived")});
+        QVERIFY(!window.TcpServer()->HasPeer());
+        QCOMPARE(window.NoLangRemotePeerLab->text(),
+                 Text("RemoteListening") + QStringLiteral(" 127.0.0.1:") + QString::number(port));
+    }
+
     void window_deviceGone_disconnectsWithoutRestart() {
         TMainFormFrm window;
         const quint16 port = FreePort();
