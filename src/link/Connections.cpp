@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -80,6 +81,14 @@ void selectData(QComboBox* combo, const QVariant& value) {
     const int index = combo->findData(value);
     if (index >= 0)
         combo->setCurrentIndex(index);
+}
+
+// A field of the settings page loses the focus when a command starts: its wait
+// window disables the page, or its dialog opens. That is no confirmation of
+// what was typed there: the link must not change under a running command.
+bool commandStarting(const QWidget* field, const TDataCommunication* comm) {
+    return (field && !field->isEnabled()) || QApplication::activeModalWidget() != nullptr ||
+           (comm && comm->IsBusy());
 }
 
 template <typename T> bool currentData(const QComboBox* combo, T& out) {
@@ -616,6 +625,10 @@ bool TConnections::openTcpServer() {
 void TConnections::ApplyListenSettings() {
     if (!m_tcp)
         return;
+    if (commandStarting(m_ui.ListenAddressEdt, m_comm)) {
+        fillListenFields(); // the fields name the endpoint in use
+        return;
+    }
     QString address =
         m_ui.ListenAddressEdt ? m_ui.ListenAddressEdt->text().trimmed() : m_tcp->ListenAddress();
     if (address.isEmpty())
@@ -725,6 +738,10 @@ void TConnections::ComportPortTyped() {
     // far is no choice yet (the choice from the list comes as activated).
     if (combo->view() && combo->view()->isVisible())
         return;
+    if (commandStarting(combo, m_comm)) {
+        selectPortInUse(); // the field names the port in use
+        return;
+    }
     const QString name = selectedPortName();
     if (name == m_port->PortName()) {
         selectPortInUse(); // the text as the port's entry shows it

@@ -17,12 +17,29 @@ TReadResult fail(TReadResult result, QString* error, const QString& reason) {
 
 } // namespace
 
-TReadResult ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& out, QString* error) {
+namespace {
+
+std::string nativeName(const QString& path) {
 #ifdef Q_OS_WIN
-    const std::string name = path.toStdString();
+    return path.toStdString();
 #else
-    const std::string name = QFile::encodeName(path).toStdString();
+    return QFile::encodeName(path).toStdString();
 #endif
+}
+
+} // namespace
+
+bool CanReplace(const QString& path, QString* error) {
+    std::string reason;
+    if (RegularFile::CanReplace(nativeName(path), &reason))
+        return true;
+    if (error)
+        *error = QString::fromStdString(reason);
+    return false;
+}
+
+TReadResult ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& out, QString* error) {
+    const std::string name = nativeName(path);
     RegularFile::TReader reader;
     std::string reason;
     switch (reader.Open(name, std::uint64_t(std::max<qint64>(maxBytes, 0)), &reason)) {

@@ -23,4 +23,9 @@ enum class TReadResult {
 // receives a short English reason for logs and command-line tools.
 TReadResult ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& out, QString* error = nullptr);
 
+// True when a file may be written whole at path, replacing what is there: see
+// RegularFile::CanReplace. A FIFO, a device or a folder gives false and, when
+// error is given, a short English reason.
+bool CanReplace(const QString& path, QString* error = nullptr);
+
 } // namespace BoundedFile

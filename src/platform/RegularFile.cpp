@@ -29,6 +29,32 @@ std::string TooLargeReason(std::uint64_t maxBytes) {
     return "larger than " + std::to_string(maxBytes) + " bytes";
 }
 
+#ifdef _WIN32
+bool CanReplace(const std::string& utf8Path, std::string* error) {
+    try {
+        std::error_code ec;
+        const auto status =
+            std::filesystem::status(std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end())), ec);
+        if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+            return true;
+    } catch (const std::exception&) {
+        return true;
+    }
+    if (error)
+        *error = "not a regular file";
+    return false;
+}
+#else
+bool CanReplace(const std::string& utf8Path, std::string* error) {
+    struct stat st {};
+    if (utf8Path.empty() || ::stat(utf8Path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    if (error)
+        *error = "not a regular file";
+    return false;
+}
+#endif
+
 TReader::~TReader() {
     close();
 }

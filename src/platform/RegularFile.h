@@ -54,6 +54,14 @@ private:
     std::uint64_t m_read = 0;
 };
 
+// True when a file may be written whole at utf8Path, replacing what is there:
+// nothing is there yet, or a regular file is (a link is followed). Anything
+// else (a FIFO, a device, a socket, a folder) is refused with a reason in error
+// (when given): writing a new file in its place would destroy it (run as root,
+// a device node such as /dev/null), and writing into it would block or vanish.
+// A name that cannot be looked at is left to the writer to report.
+bool CanReplace(const std::string& utf8Path, std::string* error = nullptr);
+
 // "larger than N bytes", the reason given for TooLarge.
 std::string TooLargeReason(std::uint64_t maxBytes);
 

@@ -586,6 +586,24 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("bad.lng")));
     }
 
+    void tool_buildReplacesOnlyARegularFile() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs FIFOs");
+#else
+        // The built file is renamed into place: a FIFO (or, as root, a device
+        // such as /dev/null) standing there would be destroyed.
+        const QString out = MakeUnsafeFile(QStringLiteral("fifo"), *m_dir, QStringLiteral("out.lng"), 0);
+        QVERIFY(!out.isEmpty());
+        const TToolRun result =
+            runCli({"lang", "build", QStringLiteral(NCONFIG_LANGUAGE_SOURCE), out});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(QStringLiteral("not a regular file")), qPrintable(result.err));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(out).constData(), &st) == 0);
+        QVERIFY2(S_ISFIFO(st.st_mode), "the FIFO is still there");
+#endif
+    }
+
     void tool_usageErrorsExitWithTwo_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no subcommand") << QStringList{"lang"};

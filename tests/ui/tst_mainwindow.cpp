@@ -399,6 +399,46 @@ private slots:
         QCOMPARE(clicks.count(), enabled ? 1 : 0);
     }
 
+    // A port name typed into the selector, not confirmed, loses the focus when a
+    // command starts (the wait window disables the page): the command runs on
+    // the port in use to its end, and the field names that port again.
+    void typedPortName_isNoSwitchInTheMiddleOfACommand_data() {
+        QTest::addColumn<bool>("connectedBefore");
+        QTest::newRow("Connect and its status query") << false;
+        QTest::newRow("status query while connected") << true;
+    }
+    void typedPortName_isNoSwitchInTheMiddleOfACommand() {
+        QFETCH(bool, connectedBefore);
+        const QString typed = QStringLiteral("/dev/nconfig-no-such-port");
+        const QString portAfter = kDemoPortName;
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.Connections()->CancelBtnClick(); // the selector names the demo device
+        if (connectedBefore)
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("SettingsTvi")));
+        QLineEdit* field = window.ComportTbs->ComportPortCmb()->lineEdit();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        // The button takes no focus from the field, as a click of the mouse.
+        if (connectedBefore)
+            window.StatusBtn->click(); // hidden: clicked as the window clicks it
+        else
+            QTest::mouseClick(window.ConnectDisconnectBtn, Qt::LeftButton);
+        QTRY_VERIFY(WaitWindow() == nullptr);
+        QCOMPARE(window.MainComPort()->PortName(), portAfter);
+        QVERIFY(window.Connected());
+        QVERIFY(window.MainComPort()->IsOpen());
+        QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
+        QCOMPARE(window.ComportTbs->ComportPortCmb()->currentText(), Lookup(QStringLiteral("DemoDevice")));
+        QVERIFY2(m_prompts->shown.isEmpty(), qPrintable(m_prompts->texts().join(QLatin1Char('|'))));
+    }
+
     void f7WhileWaitingForReply_doesNothing() {
         DemoLink link;
         TMainFormFrm window;

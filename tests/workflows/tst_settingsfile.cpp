@@ -180,6 +180,35 @@ private slots:
         QCOMPARE(ReadBytes(notAFolder), QByteArray("x"));
     }
 
+    // The new file is renamed into place: what stands there must be a regular
+    // file, or it is destroyed (as root, a device node such as /dev/null).
+    void save_replacesOnlyARegularFile_data() {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("FIFO") << false;
+        QTest::newRow("link to a FIFO") << true;
+    }
+    void save_replacesOnlyARegularFile() {
+        QFETCH(bool, throughLink);
+#ifndef Q_OS_UNIX
+        QSKIP("needs FIFOs");
+#else
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QString path = fifo;
+        if (throughLink) {
+            path = dir.filePath(QStringLiteral("site.nst"));
+            QVERIFY(QFile::link(fifo, path));
+        }
+        QVERIFY(!TSettingsFile().SaveToFile(path, PacketsFrom("[100:A]")));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0);
+        QVERIFY2(S_ISFIFO(st.st_mode), "the FIFO is still there");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
+                 throughLink ? 2 : 1); // no temporary file left behind
+#endif
+    }
+
     void load_refusesWhatIsNotASmallRegularFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing") << "missing";

@@ -74,7 +74,15 @@ int build(const cli::Args& args) {
         std::cerr << source.toStdString() << ": " << error << '\n';
         return cli::Failed;
     }
-    // Written whole or not at all: a failed build never leaves half a file.
+    // Written whole or not at all: a failed build never leaves half a file. The
+    // new file is renamed over the old one, so only a regular file is replaced
+    // (a FIFO or a device such as /dev/null would be destroyed).
+    QString reason;
+    if (!BoundedFile::CanReplace(target, &reason)) {
+        std::cerr << "nconfig-cli: cannot write " << target.toStdString() << ": " << reason.toStdString()
+                  << '\n';
+        return cli::Failed;
+    }
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
