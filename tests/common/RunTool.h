@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,13 @@ struct TToolRun {
 // Path of a built tool beside the test executable.
 inline QString ToolPath(const QString& name) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+// Whether the command-line tool and the device emulator were built beside the
+// test executable; the tests that run them are skipped otherwise.
+inline bool CliAndDevsimBuilt() {
+    return QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) &&
+           QFile::exists(ToolPath(QStringLiteral("nconfig-devsim")));
 }
 
 inline TToolRun RunTool(const QString& name, const QStringList& args, int timeoutMs = 30000) {

@@ -191,6 +191,23 @@ struct Background {
     QString err() { return QString::fromUtf8(process.readAllStandardError()); }
 };
 
+// What nconfig-devsim logged, in order: the command of each request, and
+// "wake" for each wake-up it got.
+QStringList LoggedCommandsAndWakes(const QString& log) {
+    QFile file(log);
+    QStringList seen;
+    if (!file.open(QIODevice::ReadOnly))
+        return seen;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("\"command\":\"");
+        if (at >= 0)
+            seen << QString::fromLatin1(line.mid(at + 11, 2));
+        else if (line.contains("\"error\":\"wake\""))
+            seen << QStringLiteral("wake");
+    }
+    return seen;
+}
+
 } // namespace
 
 class TestRemote : public QObject {
@@ -849,8 +866,7 @@ private slots:
     // ---- the command-line tools ------------------------------------------------
 
     void tools_statusDumpAndFlashOverTheRemoteLink() {
-        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) ||
-            !QFile::exists(ToolPath(QStringLiteral("nconfig-devsim"))))
+        if (!CliAndDevsimBuilt())
             QSKIP("nconfig-cli or nconfig-devsim not built");
         const QString port = QString::number(FreePort());
         QTemporaryDir dir;
@@ -877,16 +893,7 @@ private slots:
         QVERIFY2(dump.out.startsWith(QStringLiteral("# group 0 (packet 1 of 10")), qPrintable(dump.err));
         QVERIFY(dump.out.contains(QStringLiteral("# group 9 ")));
 
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QStringList commands;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype at = line.indexOf("\"command\":\"");
-            if (at >= 0)
-                commands << QString::fromLatin1(line.mid(at + 11, 2));
-            else if (line.contains("\"error\":\"wake\""))
-                commands << QStringLiteral("wake");
-        }
+        const QStringList commands = LoggedCommandsAndWakes(log);
         QCOMPARE(commands.mid(0, 4), (QStringList{"wake", "F0", "wake", "F2"}));
         QCOMPARE(commands.last(), QStringLiteral("FB"));
 
@@ -896,7 +903,8 @@ private slots:
             RunTool(QStringLiteral("nconfig-cli"),
                     {"flash", "--listen", port, "--code", "1234", "--no-backup", "--yes", firmware});
         QCOMPARE(flash.exitCode, 0);
-        QVERIFY(file.seek(0));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
         QStringList after;
         for (const QByteArray& line : file.readAll().split('\n')) {
             const qsizetype at = line.indexOf("\"command\":\"");
@@ -926,8 +934,7 @@ private slots:
         QFETCH(QStringList, command);
         QFETCH(int, exitCode);
         QFETCH(QStringList, requests);
-        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) ||
-            !QFile::exists(ToolPath(QStringLiteral("nconfig-devsim"))))
+        if (!CliAndDevsimBuilt())
             QSKIP("nconfig-cli or nconfig-devsim not built");
         const QString port = QString::number(FreePort());
         QTemporaryDir dir;
@@ -942,17 +949,7 @@ private slots:
         if (exitCode != 0)
             QVERIFY2(run.err.contains(Text("ErrorAbort")), qPrintable(run.err));
 
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QStringList seen;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype at = line.indexOf("\"command\":\"");
-            if (at >= 0)
-                seen << QString::fromLatin1(line.mid(at + 11, 2));
-            else if (line.contains("\"error\":\"wake\""))
-                seen << QStringLiteral("wake");
-        }
-        QCOMPARE(seen, requests);
+        QCOMPARE(LoggedCommandsAndWakes(log), requests);
     }
 
     void tools_linkOptionErrors_data() {

@@ -56,8 +56,7 @@ class TestFlash : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) ||
-            !QFile::exists(ToolPath(QStringLiteral("nconfig-devsim"))))
+        if (!CliAndDevsimBuilt())
             QSKIP("nconfig-cli or nconfig-devsim not built");
         if (!TPtyEmulatorServer::Supported())
             QSKIP("no pseudo-terminals on this system");

@@ -12,10 +12,6 @@
 
 namespace {
 
-QString tool(const char* name) {
-    return ToolPath(QLatin1String(name));
-}
-
 TToolRun runCli(const QStringList& args) {
     return RunTool(QStringLiteral("nconfig-cli"), args);
 }
@@ -40,7 +36,7 @@ private slots:
 };
 
 void TestTools::initTestCase() {
-    if (!QFile::exists(tool("nconfig-cli")) || !QFile::exists(tool("nconfig-devsim")))
+    if (!CliAndDevsimBuilt())
         QSKIP("nconfig-cli or nconfig-devsim not built");
 }
 

@@ -39,8 +39,7 @@ class TestReadWriteCli : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))) ||
-            !QFile::exists(ToolPath(QStringLiteral("nconfig-devsim"))))
+        if (!CliAndDevsimBuilt())
             QSKIP("nconfig-cli or nconfig-devsim not built");
         if (!TPtyEmulatorServer::Supported())
             QSKIP("no pseudo-terminals on this system");
