@@ -16,6 +16,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -140,6 +141,9 @@ public:
     const QString& CloudHost() const { return m_cloudHost; }
     // The channel code an entry of a channel list carries (0 for none).
     static int ChannelCode(const QComboBox* list, int index);
+    // True while the cloud entry's choice has put aside values of the fields
+    // it fixes, to be given back when another primary channel is chosen.
+    bool HoldsValuesBeforeCloud() const { return m_beforeCloud.has_value(); }
 
     // ---- SIA-IP group and GPRS ping period
     // The key mode follows hexCh1; with a sender (the user's click) the key is
@@ -180,11 +184,25 @@ private:
     void SetKeyMode(bool hex);
     void ApplyChannelLabels();
     void WatchUnencodableText();
+    // The fields the cloud entry fixes: kept when it is chosen, given back when
+    // a non-cloud entry is chosen again on the same pages.
+    void KeepValuesBeforeCloud();
+    void GiveBackValuesBeforeCloud();
 
     TCatalogueControls m_controls;
     TCatalogueServices m_services;
     std::unique_ptr<TNamesGroups> m_names;
     QString m_cloudHost;
+    // What the server, port, DNS, protocol, key and GPRS ping fields held before
+    // the user chose the cloud entry. A read or an opened file (any group 0
+    // list with settings) forgets it: those pages hold other values.
+    struct TValuesBeforeCloud {
+        QString Server, Port, Dns1, Dns2, Key, Ping;
+        bool PingChecked = false;
+        std::string ProtocolCode;
+        int ProtocolIndex = -1;
+    };
+    std::optional<TValuesBeforeCloud> m_beforeCloud;
     std::string m_pendingPanelType;
     std::string m_pendingProtocol;
     std::string m_pendingSmsLanguage;

@@ -190,15 +190,19 @@ void TCatalogue::ReportingPrimaryCmbSelect() {
 
     QComboBox* primary = rep->ReportingPrimaryCmb();
     const QString text = primary->currentText();
+    const bool cloud = primary->currentIndex() > 0 && text.startsWith(kCloudEntryPrefix);
+    if (!cloud)
+        GiveBackValuesBeforeCloud();
     if (primary->currentIndex() <= 0) {
         SetEnabled(server, false);
         SetEnabled(telephone, false);
     } else if (IsGprsText(text)) {
         SetEnabled(server, true);
         SetEnabled(telephone, false);
-    } else if (text.startsWith(kCloudEntryPrefix)) {
+    } else if (cloud) {
         // The cloud service fixes the server, DNS, protocol, key and ping; the
         // builder writes its constants whatever these controls show.
+        KeepValuesBeforeCloud();
         rep->ServerIPaddress1Edt()->setEnabled(false);
         rep->ServerIPaddress1Edt()->clear();
         rep->PortSpn()->setEnabled(false);
@@ -221,6 +225,54 @@ void TCatalogue::ReportingPrimaryCmbSelect() {
         SetEnabled(server, false);
         SetEnabled(telephone, true);
     }
+}
+
+void TCatalogue::KeepValuesBeforeCloud() {
+    // Only the first choice of the cloud entry: once chosen, its own values stand
+    // in the fields (another select event, the second SIM's cloud entry).
+    if (m_beforeCloud)
+        return;
+    const TReportingPage* rep = m_controls.GPRSGSMReportingTbs;
+    const TMainPage* main = m_controls.MainTbs;
+    TValuesBeforeCloud kept;
+    kept.Server = rep->ServerIPaddress1Edt()->text();
+    kept.Port = rep->PortSpn()->text();
+    kept.Dns1 = rep->DNS1Edt()->text();
+    kept.Dns2 = rep->DNS2Edt()->text();
+    kept.Key = rep->EncryptionKeySpn()->text();
+    kept.Ping = main->GPRSPingTimeSpn()->cleanText();
+    kept.PingChecked = main->GPRSPingTimeChk()->isChecked();
+    kept.ProtocolCode = SelectedCode(rep->ProtocolCmb());
+    kept.ProtocolIndex = rep->ProtocolCmb()->currentIndex();
+    m_beforeCloud = std::move(kept);
+}
+
+void TCatalogue::GiveBackValuesBeforeCloud() {
+    if (!m_beforeCloud)
+        return;
+    const TValuesBeforeCloud kept = std::move(*m_beforeCloud);
+    m_beforeCloud.reset();
+    TReportingPage* rep = m_controls.GPRSGSMReportingTbs;
+    TMainPage* main = m_controls.MainTbs;
+    // Texts as they stood: a received value outside a control's bounds stays
+    // as received, as it did before.
+    rep->ServerIPaddress1Edt()->setText(kept.Server);
+    rep->PortSpn()->SetText(kept.Port);
+    rep->DNS1Edt()->setText(kept.Dns1);
+    rep->DNS2Edt()->setText(kept.Dns2);
+    rep->EncryptionKeySpn()->setText(kept.Key);
+    bool pingIsNumber = false;
+    const int ping = kept.Ping.trimmed().toInt(&pingIsNumber);
+    if (pingIsNumber)
+        main->GPRSPingTimeSpn()->SetReceivedValue(ping);
+    else
+        main->GPRSPingTimeSpn()->clear();
+    main->GPRSPingTimeChk()->setChecked(kept.PingChecked);
+    // The protocol entry by its code; an entry without one by its place.
+    QComboBox* protocol = rep->ProtocolCmb();
+    const int byCode = kept.ProtocolCode.empty() ? -1 : FindCode(protocol, kept.ProtocolCode);
+    protocol->setCurrentIndex(byCode >= 0 ? byCode
+                                          : (kept.ProtocolIndex < protocol->count() ? kept.ProtocolIndex : -1));
 }
 
 void TCatalogue::ReportingBackupCmbSelect() {

@@ -93,6 +93,13 @@ void TCatalogue::ApplyGroup0(const TPacketDataArray& items) {
     TReportingPage* rep = m_controls.GPRSGSMReportingTbs;
     TTextSmsPage* sms = m_controls.TextSMSreportingTbs;
     TSettingsPage* settings = m_controls.ComportTbs;
+    // Settings read or opened replace what the pages held before the cloud
+    // entry was chosen; a status reply (identity items only) does not.
+    const bool settingsRead = std::any_of(items.begin(), items.end(), [](const TPacketData& item) {
+        return item.Id != "000" && item.Id != "001" && item.Id != "002" && item.Id != "003";
+    });
+    if (settingsRead)
+        m_beforeCloud.reset();
 
     for (const TPacketData& item : items) {
         const std::string& id = item.Id;
@@ -243,6 +250,10 @@ void TCatalogue::ApplyGroup0(const TPacketDataArray& items) {
         }
     }
     DetectCloudService();
+    // The cloud entry chosen by the read (the device reports to the cloud) put
+    // aside nothing the user had on these pages.
+    if (settingsRead)
+        m_beforeCloud.reset();
 }
 
 // ---------------------------------------------------------------- builder

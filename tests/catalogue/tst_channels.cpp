@@ -375,13 +375,95 @@ private slots:
         f.Expect({"ProtocolCmb=VLX_TCP", "PortSpn=0", "ServerIPaddress1Edt="});
         QCOMPARE(ValueOf(f.Build(), "018"), QStringLiteral("10"));
         QCOMPARE(ValueOf(f.Build(), "040"), kDefaultCloudHost);
-        // Back to GPRS: the fields are editable again; the server is to be typed anew.
+        // Back to GPRS: the fields are editable again and hold what they held
+        // before the cloud entry was chosen.
         Choose(f.Rep()->ReportingPrimaryCmb(), QStringLiteral("GPRS"));
         QVERIFY(f.Enabled("ServerIPaddress1Edt"));
         QVERIFY(f.Enabled("ProtocolCmb"));
         QVERIFY(f.Enabled("GPRSPingTimeSpn"));
         QVERIFY(!f.catalogue.CloudServiceSelected());
-        QCOMPARE(ValueOf(f.Build(), "040"), QString());
+        QCOMPARE(ValueOf(f.Build(), "040"), QStringLiteral("srv"));
+        QCOMPARE(ValueOf(f.Build(), "041"), QStringLiteral("5000"));
+    }
+
+    // Choosing the cloud entry fixes the server, port, DNS, protocol, key and
+    // ping; choosing any other primary entry afterwards gives the fields back
+    // what they held, as typed or read (a ping outside the spin's bounds too).
+    void cloud_anotherEntryGivesTheFieldsBack_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("cloudEntries"); // chosen in turn
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QStringList>("written");
+        const QStringList gprsWritten{"040=srv.example", "041=5000", "033=1.1.1.1", "034=1.0.0.1", "018=02",
+                                      "019=123456", "014=002"};
+        QTest::newRow("GPRS") << "Dev: N20" << QStringList{"Corvisan"} << "GPRS" << gprsWritten;
+        QTest::newRow("SMS") << "Dev: N20" << QStringList{"Corvisan"} << "SMS"
+                             << QStringList{"040=srv.example", "018=02", "019=123456", "014=002"};
+        QTest::newRow("blank") << "Dev: N20" << QStringList{"Corvisan"} << "" << QStringList{"040=srv.example"};
+        QTest::newRow("N20D, both SIMs' cloud entries, then GPRS of SIM 2")
+            << "Dev: N20D" << QStringList{"Corvisan_SIM1", "Corvisan_SIM2"} << "GPRS_SIM2" << gprsWritten;
+    }
+    void cloud_anotherEntryGivesTheFieldsBack() {
+        QFETCH(QString, model);
+        QFETCH(QStringList, cloudEntries);
+        QFETCH(QString, next);
+        QFETCH(QStringList, written);
+        TCatalogueFixture f;
+        f.Identify(model.toStdString());
+        const QString gprs = model == QLatin1String("Dev: N20D") ? QStringLiteral("0000000000000001")
+                                                                 : QStringLiteral("00000001");
+        f.Read(Items({"014=002", "018=02", "019=123456", "020=" + gprs, "033=1.1.1.1", "034=1.0.0.1",
+                      "040=srv.example", "041=5000"}));
+        f.DeliverLists();
+        const QStringList before{"ServerIPaddress1Edt=srv.example", "PortSpn=5000", "DNS1Edt=1.1.1.1",
+                                 "DNS2Edt=1.0.0.1", "ProtocolCmb=UDP", "EncryptionKeySpn=123456",
+                                 "GPRSPingTimeSpn=20", "GPRSPingTimeChk=1"};
+        f.Expect(before);
+        for (const QString& entry : cloudEntries) {
+            Choose(f.Rep()->ReportingPrimaryCmb(), entry);
+            f.Expect({"ServerIPaddress1Edt=", "PortSpn=0", "ProtocolCmb=VLX_TCP", "EncryptionKeySpn=",
+                      "GPRSPingTimeSpn=30", "DNS1Edt=8.8.8.8"});
+        }
+        Choose(f.Rep()->ReportingPrimaryCmb(), next);
+        f.Expect(before);
+        QVERIFY(!f.catalogue.HoldsValuesBeforeCloud());
+        const TPacketDataArray built = f.Build();
+        for (const TPacketData& expected : Items(written))
+            QCOMPARE(ValueOf(built, expected.Id), TextCodec::toQString(expected.Value));
+        // Given back once: the cloud and another entry again give back what the
+        // fields hold now.
+        f.Set({"ServerIPaddress1Edt=typed.example"});
+        Choose(f.Rep()->ReportingPrimaryCmb(), cloudEntries.first());
+        Choose(f.Rep()->ReportingPrimaryCmb(), next);
+        f.Expect({"ServerIPaddress1Edt=typed.example", "PortSpn=5000"});
+    }
+
+    // A read or an opened file brings its own values: what the fields held
+    // before the cloud entry was chosen on the earlier pages is forgotten. A
+    // status query (identity only) forgets nothing.
+    void cloud_aReadForgetsTheValuesBeforeTheCloud_data() {
+        QTest::addColumn<bool>("settings");
+        QTest::newRow("settings read") << true;
+        QTest::newRow("status reply") << false;
+    }
+    void cloud_aReadForgetsTheValuesBeforeTheCloud() {
+        QFETCH(bool, settings);
+        TCatalogueFixture f;
+        f.Identify("Dev: N20");
+        f.Read(Items({"020=00000001", "040=srv.example", "041=5000"}));
+        f.DeliverLists();
+        Choose(f.Rep()->ReportingPrimaryCmb(), QStringLiteral("Corvisan"));
+        QVERIFY(f.catalogue.HoldsValuesBeforeCloud());
+        if (settings) {
+            // A device that reports to the cloud: read, it shows the cloud entry.
+            f.Read(Items({"020=00000001", "040=" + kDefaultCloudHost, "041=55000"}));
+            f.Expect({"ReportingPrimaryCmb=Corvisan"});
+        } else {
+            f.Identify("Dev: N20");
+        }
+        QCOMPARE(f.catalogue.HoldsValuesBeforeCloud(), !settings);
+        Choose(f.Rep()->ReportingPrimaryCmb(), QStringLiteral("GPRS"));
+        f.Expect({settings ? QStringLiteral("ServerIPaddress1Edt=") : QStringLiteral("ServerIPaddress1Edt=srv.example")});
     }
 
     void cloud_withoutAVlxTcpProtocolSelectsNone() {
