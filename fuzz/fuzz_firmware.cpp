@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(whole.Fault().Code != EFirmwareFault::None);
         Check(whole.Packets().empty());
         Check(whole.VersionCode().empty());
-        Check(!FirmwareFaultText(whole.Fault()).empty());
+        Check(!FirmwareFaultMessage(whole.Fault()).Key.empty());
     }
 
     // Chunk sizes from 1 to 16 picked by the first byte.

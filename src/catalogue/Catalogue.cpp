@@ -142,10 +142,10 @@ THeadlessPages::THeadlessPages() : m_owner(std::make_unique<QWidget>()) {
     m_controls.GPRSGSMReportingTbs = new TReportingPage(owner);
     m_controls.TextSMSreportingTbs = new TTextSmsPage(owner);
     m_controls.ComportTbs = new TSettingsPage(owner);
-    m_controls.StatusDevPanel = new TStatusPanel("StatusDevPanel", 130, owner);
-    m_controls.StatusImeiPanel = new TStatusPanel("StatusImeiPanel", 190, owner);
-    m_controls.StatusSNPanel = new TStatusPanel("StatusSNPanel", 130, owner);
-    m_controls.StatusVerPanel = new TStatusPanel("StatusVerPanel", 110, owner);
+    m_controls.StatusDevPanel = new TStatusPanel("StatusDevPanel", owner);
+    m_controls.StatusImeiPanel = new TStatusPanel("StatusImeiPanel", owner);
+    m_controls.StatusSNPanel = new TStatusPanel("StatusSNPanel", owner);
+    m_controls.StatusVerPanel = new TStatusPanel("StatusVerPanel", owner);
 }
 
 THeadlessPages::~THeadlessPages() = default;

@@ -1,6 +1,7 @@
 #include "DeviceEmulator.h"
 
 #include "N_Blowfish_simple.h"
+#include "N_Firmware.h"
 
 #include <algorithm>
 #include <utility>
@@ -250,8 +251,10 @@ std::vector<TByteArray> DeviceEmulator::answer(const TByteArray& raw) {
             m_lastReply = BuildReply("OK");
             return {m_lastReply};
         }
-        if (request.packet.Command != "FE")
+        if (request.packet.Command != "FE") {
             m_inFirmware = false;
+            restartAfterFirmware();
+        }
     }
 
     if (!request.parsed) {
@@ -262,6 +265,19 @@ std::vector<TByteArray> DeviceEmulator::answer(const TByteArray& raw) {
         request.code = codeField(raw);
     m_requests.push_back(request);
     return answerPacket(m_requests.back());
+}
+
+void DeviceEmulator::restartAfterFirmware() {
+    // The device has taken the firmware packets and restarted: it runs the new
+    // firmware, whose version it reports from now on; its configuration stays.
+    if (m_firmwarePackets.empty())
+        return;
+    const std::string number = FirmwareVersionNumber(m_firmwareVersion);
+    if (!number.empty())
+        m_version = "Ver: " + number;
+    m_readPackets.clear();
+    m_lastReply.clear();
+    ++m_firmwareRestarts;
 }
 
 std::vector<TByteArray> DeviceEmulator::answerPacket(EmulatorRequest& request) {

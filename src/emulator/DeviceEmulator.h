@@ -113,6 +113,11 @@ public:
     const std::string& firmwareVersionRequested() const { return m_firmwareVersion; }
     // Number of "FB" restarts answered.
     int restarts() const { return m_restarts; }
+    // Number of restarts after a firmware transfer. The device restarts when the
+    // transfer is over (the first request after the firmware packets finds it
+    // restarted) and reports the version of the firmware it took: the version
+    // code of "FA" as "Ver: 1.27".
+    int firmwareRestarts() const { return m_firmwareRestarts; }
 
     // Fault injection for the n-th reply from now (n >= 1). `param`: ms for Delay,
     // bytes of the first piece for Split (0 = half).
@@ -142,6 +147,7 @@ private:
     void answerFrame(std::size_t length, std::vector<TByteArray>& replies);
     std::vector<TByteArray> answer(const TByteArray& raw);
     std::vector<TByteArray> answerPacket(EmulatorRequest& request);
+    void restartAfterFirmware();
     std::vector<TByteArray> startRead();
     TByteArray readPacket(std::size_t index) const;
     void storeItems(const TPacketDataArray& items);
@@ -164,6 +170,7 @@ private:
     bool m_inFirmware = false;
     std::vector<TByteArray> m_firmwarePackets;
     std::string m_firmwareVersion;
+    int m_firmwareRestarts = 0;
     int m_restarts = 0;
     TByteArray m_lastReply; // as built, before any fault
     std::deque<PendingFault> m_faults;

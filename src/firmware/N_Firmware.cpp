@@ -1,5 +1,6 @@
 #include "N_Firmware.h"
 
+#include "HexDigit.h"
 #include "RegularFile.h"
 
 bool TFirmware::LoadFirmware(const std::string& path) {
@@ -38,4 +39,19 @@ void TFirmware::GetFirmwarePacket(int index, TByteArray& out) const {
     if (index < 0 || index >= PacketCount())
         throw EFirmwareError(kInvalidFirmwarePacketNumber);
     out = FPackets[std::size_t(index)];
+}
+
+std::string FirmwareVersionNumber(const std::string& versionCode) {
+    if (versionCode.size() != 4)
+        return {};
+    int digits[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int digit = HexDigit(static_cast<unsigned char>(versionCode[i]));
+        if (digit < 0)
+            return {};
+        digits[i] = digit;
+    }
+    const int major = digits[0] * 16 + digits[1];
+    const int minor = digits[2] * 16 + digits[3];
+    return std::to_string(major) + '.' + (minor < 10 ? "0" : "") + std::to_string(minor);
 }

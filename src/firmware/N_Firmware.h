@@ -49,3 +49,9 @@ private:
     std::string FVersionCode;
     TFirmwareFault FLastFault;
 };
+
+// The version number a device reports once it runs the firmware of a version
+// code: major and minor in decimal, the minor with two digits ("011B", major 01
+// and minor 1B, is "1.27", shown by the device as "Ver: 1.27"). Empty unless
+// the code is four hexadecimal digits.
+std::string FirmwareVersionNumber(const std::string& versionCode);

@@ -276,44 +276,41 @@ bool ReadFirmware(std::istream& in, std::string& versionCode, TArrayOfByteArray&
         versionCode, packets, fault);
 }
 
-std::string FirmwareFaultText(const TFirmwareFault& fault) {
-    const std::string at = fault.Column > 0 ? "line " + std::to_string(fault.Line) + ", column " +
-                                                  std::to_string(fault.Column) + ": "
-                                            : std::string();
+TFirmwareFaultMessage FirmwareFaultMessage(const TFirmwareFault& fault) {
+    const std::string line = std::to_string(fault.Line);
+    const std::string column = std::to_string(fault.Column);
     switch (fault.Code) {
     case EFirmwareFault::None:
-        return "no fault";
+        return {"FirmwareFaultNone", {}};
     case EFirmwareFault::FileNotFound:
-        return "the file does not exist";
+        return {"FirmwareFaultFileNotFound", {}};
     case EFirmwareFault::NotAFile:
-        return "the path is not a regular file";
+        return {"FirmwareFaultNotAFile", {}};
     case EFirmwareFault::CannotOpen:
-        return "the file cannot be opened";
+        return {"FirmwareFaultCannotOpen", {}};
     case EFirmwareFault::ReadError:
-        return "the file cannot be read";
+        return {"FirmwareFaultReadError", {}};
     case EFirmwareFault::BadVersionLine:
-        return "line 1 is not a version of five characters such as 01.0A" +
-               (fault.Field.empty() ? std::string() : " (found \"" + Printable(fault.Field) + "\")");
+        return {"FirmwareFaultBadVersionLine", {Printable(fault.Field)}};
     case EFirmwareFault::MissingImageLine:
-        return "the file has no line 2 (the firmware image)";
+        return {"FirmwareFaultMissingImageLine", {}};
     case EFirmwareFault::ForbiddenByte:
-        return at + (fault.Field == std::string(1, '\0') ? "a NUL byte" : "a Ctrl+Z byte") +
-               " in a text firmware file (damaged or binary file)";
+        return {fault.Field == std::string(1, '\0') ? "FirmwareFaultNulByte" : "FirmwareFaultCtrlZByte",
+                {line, column}};
     case EFirmwareFault::InvalidField:
-        return at + "the field \"" + Printable(fault.Field) + "\" is " +
-               (IsBlankText(fault.Field) ? "empty" : "not hexadecimal");
+        return {IsBlankText(fault.Field) ? "FirmwareFaultEmptyField" : "FirmwareFaultNotHexField",
+                {line, column, Printable(fault.Field)}};
     case EFirmwareFault::EmptyImage:
-        return "line 2 (the firmware image) is empty";
+        return {"FirmwareFaultEmptyImage", {}};
     case EFirmwareFault::IncompletePacket:
-        return "the image holds " + std::to_string(fault.ImageSize) + " bytes, not a whole number of " +
-               std::to_string(kFirmwarePacketSize) + "-byte packets";
+        return {"FirmwareFaultIncompletePacket",
+                {std::to_string(fault.ImageSize), std::to_string(kFirmwarePacketSize)}};
     case EFirmwareFault::ImageTooLarge:
-        return "the image is larger than " + std::to_string(kMaxFirmwareImageSize) + " bytes";
+        return {"FirmwareFaultImageTooLarge", {std::to_string(kMaxFirmwareImageSize)}};
     case EFirmwareFault::OutOfMemory:
-        return "not enough memory to load the image";
+        return {"FirmwareFaultOutOfMemory", {}};
     case EFirmwareFault::FileTooLarge:
-        return "the file is larger than " + std::to_string(kMaxFirmwareFileSize) +
-               " bytes, too large for a firmware file";
+        return {"FirmwareFaultFileTooLarge", {std::to_string(kMaxFirmwareFileSize)}};
     }
-    return "unknown fault";
+    return {"FirmwareFaultUnknown", {}};
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 constexpr std::size_t kFirmwarePacketSize = 520;
 
@@ -52,9 +53,14 @@ struct TFirmwareFault {
     std::string Field;         // the refused field as it stands in the file
 };
 
-// English description of a fault, for command-line tools and logs. The program's
-// windows show the translated "BadFirmwareFile" instead.
-std::string FirmwareFaultText(const TFirmwareFault& fault);
+// A fault as a message key of the language file and the texts of its "%1",
+// "%2"... in order. The window and the command-line tools translate it the same
+// way (FirmwareFaultReason, in the workflows).
+struct TFirmwareFaultMessage {
+    std::string Key;
+    std::vector<std::string> Args;
+};
+TFirmwareFaultMessage FirmwareFaultMessage(const TFirmwareFault& fault);
 
 // Push parser for one firmware file. Feed the file's bytes in chunks of any size
 // (the result does not depend on how the file is split), then call Finish.

@@ -4,6 +4,7 @@
 
 #include "LanguageFile.h"
 #include "Prompts.h"
+#include "QtTranslations.h"
 #include "SettingsStore.h"
 #include "TextCodec.h"
 
@@ -232,6 +233,9 @@ void TNLanguage::LoadLanguage(const QString& fileName) {
             m_index.insert(folded, int(m_texts.size()));
         m_texts.push_back({key, TNStringItem{TextCodec::toQString(entry.Texts.front())}, false});
     }
+    // Qt's own dialogs and buttons speak the same language.
+    const QString code = HasText(QStringLiteral("LanguageCode")) ? Lookup(QStringLiteral("LanguageCode")) : QString();
+    InstallQtTranslations(LanguageCodeFor(m_current, code));
 }
 
 QString TNLanguage::Lookup(const QString& key) {

@@ -37,7 +37,9 @@ public:
     // Relative names are joined to the executable's folder; absolute paths are
     // used as they are. A missing file shows "Language file not found"; a
     // damaged one is refused as a whole with one message. In both cases the
-    // texts and names stay as they were.
+    // texts and names stay as they were. A load also puts Qt's own texts
+    // (message box buttons, file dialogs) into the language chosen, by the
+    // language's "LanguageCode" text (see QtTranslations.h).
     void LoadLanguage(const QString& fileName);
     // Case-insensitive; the first entry of a key counts. A key without a text
     // gets, and keeps until the next load, the text "?Key?".

@@ -326,6 +326,8 @@ void TConnections::SetLinkMode(int index) {
             m_tcp->Close();
     }
     UpdateRemoteStatus();
+    if (m_host)
+        m_host->LinkModeChanged(m_linkMode == Gprs);
 }
 
 void TConnections::LockLinkMode(bool lock) {

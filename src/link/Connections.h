@@ -85,6 +85,8 @@ public:
     virtual void EndWaitWindow() {}
     // The current six-character access code (restart of the remote device).
     virtual std::string CurrentAccessCode() const = 0;
+    // The connection mode was set: true for the remote (GPRS) link.
+    virtual void LinkModeChanged(bool remote) { (void)remote; }
 };
 
 // The deferred message "ShowMessage": a text posted to the window and shown in a

@@ -397,7 +397,9 @@ bool TDataCommunication::ReadSettings(const std::string& accessCode, bool report
 
     DebugLine(m_mainWindow,
               [&] { return "Total settings read time: " + std::to_string(m_clock.elapsed() - start); });
-    if ((reportErrors || State != TCommState::ErrorWrongPassword) && m_mainWindow)
+    // A caller that reports the failure itself (with its reason, in one
+    // message) asks for nothing to be posted.
+    if (reportErrors && m_mainWindow)
         m_mainWindow->PostMessageText(m_mainWindow->Lookup(QStringLiteral("ErrorReceivingPackets")));
     return false;
 }

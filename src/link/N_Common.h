@@ -109,6 +109,8 @@ public:
     // with State at Idle, also when it ends by an error. An operation started while
     // another one is running (from an event handled inside the wait) is refused: it
     // returns false and touches nothing.
+    // A failed read posts "ErrorReceivingPackets" to the window when reportErrors is
+    // true; a caller that shows the failure itself passes false.
     bool ReadSettings(const std::string& accessCode, bool reportErrors, bool restore);
     // Items the codec refuses (more than one packet holds) give false, with the
     // codec's key ("ErrorPacketTooLong") and nothing sent.

@@ -22,3 +22,8 @@ QString FileDialogFilter(const QString& windowsFilter) {
     }
     return entries.join(QStringLiteral(";;"));
 }
+
+QString FileDialogFilter(const QString& description, const QString& pattern, const QString& allFilesDescription) {
+    return FileDialogFilter(description + QLatin1Char('|') + pattern + QLatin1Char('|') + allFilesDescription +
+                            QStringLiteral("|*.*"));
+}

@@ -10,3 +10,7 @@
 // parenthesised patterns, if any, are replaced by them). "*.*" becomes "*", so
 // "All files" also lists files without an extension.
 QString FileDialogFilter(const QString& windowsFilter);
+
+// The filter of a dialog for one kind of file: "Description (pattern)" first,
+// then every file under the description of all files.
+QString FileDialogFilter(const QString& description, const QString& pattern, const QString& allFilesDescription);

@@ -35,6 +35,11 @@ TAccessCodeFrm::TAccessCodeFrm(QWidget* parent)
     AccessCode1Lbl->setObjectName(QStringLiteral("AccessCode1Lbl"));
     AccessCode1Lbl->hide();
 
+    AccessCodePromptLab = new QLabel(this);
+    AccessCodePromptLab->setObjectName(QStringLiteral("AccessCodePromptLab"));
+    AccessCodePromptLab->setWordWrap(true);
+    AccessCodePromptLab->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
     AccessCodeEdt = new QLineEdit(QStringLiteral("0"), this);
     AccessCodeEdt->setObjectName(QStringLiteral("AccessCodeEdt"));
     AccessCodeEdt->setAlignment(Qt::AlignCenter);
@@ -113,28 +118,40 @@ void TAccessCodeFrm::OKBtnClick() {
 }
 
 void TAccessCodeFrm::FitToCaptions() {
-    // The window keeps its design size unless a translated caption would be
-    // cut off at the fonts of this system; then it grows just enough.
+    // The window keeps its design width unless a translated caption would be
+    // cut off at the fonts of this system; then it grows just enough. The body
+    // above the field wraps and the window is as high as its lines need.
     const int width =
         std::max({kClientWidth, RememberChk->sizeHint().width() + 2 * kMargin,
                   OKBtn->sizeHint().width() + 2 * kMargin, AccessCode1Lbl->sizeHint().width() + 2 * kMargin});
-    setFixedSize(width, kClientHeight);
+    const int bodyWidth = width - 2 * kMargin;
+    const int bodyHeight = AccessCodePromptLab->text().isEmpty() ? 0 : AccessCodePromptLab->heightForWidth(bodyWidth);
+    const int top = bodyHeight > 0 ? 8 + bodyHeight + 6 : 28;
+    setFixedSize(width, kClientHeight - 28 + top);
+    AccessCodePromptLab->setGeometry(kMargin, 8, bodyWidth, bodyHeight);
     const int fieldWidth = 125;
     const int left = (width - fieldWidth) / 2;
-    AccessCode1Lbl->setGeometry(left, 8, width - left - kMargin / 2, 16);
-    AccessCodeEdt->setGeometry(left, 28, fieldWidth, 26);
+    AccessCode1Lbl->setGeometry(left, top - 20, width - left - kMargin / 2, 16);
+    AccessCodeEdt->setGeometry(left, top, fieldWidth, 26);
     const int checkWidth = RememberChk->sizeHint().width();
     const int checkLeft = std::min(left, width - kMargin - checkWidth);
-    RememberChk->setGeometry(checkLeft, 66, width - checkLeft - kMargin / 2, 22);
+    RememberChk->setGeometry(checkLeft, top + 38, width - checkLeft - kMargin / 2, 22);
     const int buttonWidth = std::max(75, OKBtn->sizeHint().width());
-    OKBtn->setGeometry((width - buttonWidth) / 2, 104, buttonWidth, 27);
+    OKBtn->setGeometry((width - buttonWidth) / 2, top + 76, buttonWidth, 27);
 }
 
 void TAccessCodeFrm::showEvent(QShowEvent* event) {
     FitToCaptions();
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    // Centred on the window that asks (the main window), else on its screen.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid()) {
         QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(area.center());
         move(frame.topLeft());
     }
     AccessCodeEdt->setFocus();
@@ -142,8 +159,8 @@ void TAccessCodeFrm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-bool AskAccessCode(std::string& code, bool& remember) {
-    TAccessCodeFrm dialog;
+bool AskAccessCode(std::string& code, bool& remember, QWidget* parent) {
+    TAccessCodeFrm dialog(parent);
     dialog.Prefill(code, remember);
     if (Prompts().exec(dialog) != QDialog::Accepted)
         return false;

@@ -29,6 +29,8 @@ public:
     void OKBtnClick();
 
     QLabel* AccessCode1Lbl = nullptr;
+    // The body: what the dialog asks for.
+    QLabel* AccessCodePromptLab = nullptr;
     QLineEdit* AccessCodeEdt = nullptr;
     QCheckBox* RememberChk = nullptr;
     QPushButton* OKBtn = nullptr;
@@ -41,7 +43,8 @@ private:
     void LimitTyping(const QString& text);
 };
 
-// Asks for the device's access code. True when the user confirmed a valid
-// code: then Code holds the six-character wire code and Remember the state of
-// the check box. False when the dialog was closed otherwise: both unchanged.
-bool AskAccessCode(std::string& code, bool& remember);
+// Asks for the device's access code, centred on `parent` (the main window;
+// on the screen without one). True when the user confirmed a valid code: then
+// Code holds the six-character wire code and Remember the state of the check
+// box. False when the dialog was closed otherwise: both unchanged.
+bool AskAccessCode(std::string& code, bool& remember, QWidget* parent = nullptr);

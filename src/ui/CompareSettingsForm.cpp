@@ -170,9 +170,8 @@ bool TCompareSettingsFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
-    const QString fileName =
-        Prompts().openFileName(parent, Lookup(QStringLiteral("CompareSettings")),
-                               FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+    const QString fileName = Prompts().openFileName(parent, Lookup(QStringLiteral("CompareSettings")),
+                                                    SettingsFileDialogFilter(&::Lookup), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
     TPacketArray file;

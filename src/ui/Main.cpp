@@ -139,6 +139,16 @@ void TMainFormFrm::CreateControls() {
 void TMainFormFrm::CreateMenu() {
     FileMenuMmi = menuBar()->addMenu(QString());
     FileMenuMmi->setObjectName(QStringLiteral("FileMenuMmi"));
+    // Each entry's tooltip names its function key, as the buttons' do.
+    FileMenuMmi->setToolTipsVisible(true);
+    // The settings file commands of the button bar (bound to their buttons in
+    // BindShortcuts), then the commands the menu alone offers, then Exit.
+    for (auto [action, name] : {std::pair<QAction**, const char*>{&OpenMenuMmi, "OpenMenuMmi"},
+                                {&OpenLastMenuMmi, "OpenLastMenuMmi"},
+                                {&SaveMenuMmi, "SaveMenuMmi"}}) {
+        *action = FileMenuMmi->addAction(QString());
+        (*action)->setObjectName(QString::fromLatin1(name));
+    }
     CompareWithFileMenuMmi = FileMenuMmi->addAction(QString());
     CompareWithFileMenuMmi->setObjectName(QStringLiteral("CompareWithFileMenuMmi"));
     connect(CompareWithFileMenuMmi, &QAction::triggered, this, &TMainFormFrm::CompareWithFileMenuMmiClick);
@@ -204,10 +214,10 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 1, 6, 1);
     row->setSpacing(2);
-    StatusDevPanel = new TStatusPanel("StatusDevPanel", 130, bar);
-    StatusImeiPanel = new TStatusPanel("StatusImeiPanel", 190, bar);
-    StatusSNPanel = new TStatusPanel("StatusSNPanel", 130, bar);
-    StatusVerPanel = new TStatusPanel("StatusVerPanel", 110, bar);
+    StatusDevPanel = new TStatusPanel("StatusDevPanel", bar);
+    StatusImeiPanel = new TStatusPanel("StatusImeiPanel", bar);
+    StatusSNPanel = new TStatusPanel("StatusSNPanel", bar);
+    StatusVerPanel = new TStatusPanel("StatusVerPanel", bar);
     for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
         row->addWidget(panel);
     row->addStretch(1);
@@ -216,10 +226,13 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     NoLangRemotePeerLab->setFrameShadow(QFrame::Sunken);
     NoLangRemotePeerLab->setContentsMargins(4, 0, 4, 0);
     NoLangRemotePeerLab->hide();
+    // The link's state is never cut: the stretch before it gives way first.
+    NoLangRemotePeerLab->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(NoLangRemotePeerLab);
     row->addSpacing(6);
     ConnectedLab = MakeNamed<QLabel>(bar, "ConnectedLab");
     ConnectedLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ConnectedLab->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(ConnectedLab);
     static_cast<QVBoxLayout*>(parent->layout())->addWidget(bar);
 }
@@ -345,6 +358,7 @@ void TMainFormFrm::FormCreate() {
     connect(m_messageRetry, &QTimer::timeout, this, &TMainFormFrm::ShowPendingMessages);
     CreateSettingsFileCommands();
     BindShortcuts();
+    UpdateStatusHints();
 }
 
 void TMainFormFrm::CreateSettingsFileCommands() {
@@ -412,7 +426,16 @@ void TMainFormFrm::BindShortcuts() {
     m_shortcuts->Bind(Qt::Key_F7, ReadBtn);
     m_shortcuts->Bind(Qt::Key_F9, FirmwareTbs->StartBtn());
     m_shortcuts->Bind(Qt::Key_F11, MainTbs->RestoreBtn());
+    m_shortcuts->BindMenuEntry(OpenMenuMmi, OpenBtn);
+    m_shortcuts->BindMenuEntry(OpenLastMenuMmi, OpenLastBtn);
+    m_shortcuts->BindMenuEntry(SaveMenuMmi, SaveBtn);
+    m_shortcuts->UpdateHints();
     qApp->installEventFilter(m_shortcuts);
+}
+
+void TMainFormFrm::UpdateCommandHints() {
+    if (m_shortcuts)
+        m_shortcuts->UpdateHints();
 }
 
 // ---------------------------------------------------------------- preferences
@@ -526,10 +549,24 @@ void TMainFormFrm::ApplyAccessLevel() {
         return;
     // Called on every change of the connection. Once the link is closed, the
     // next device may be another one: what was read of this one is no longer
-    // the configuration of the device connected.
-    if (!Connected())
+    // the configuration of the device connected, and its identity in the
+    // status bar is the last device's (grey, until a device answers again).
+    if (!Connected()) {
         m_flow->ForgetDeviceCopy();
+        for (TStatusPanel* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
+            panel->SetStale(true);
+    }
     m_flow->ApplyAccessLevel();
+}
+
+void TMainFormFrm::UpdateStatusHints() {
+    const QString staleNote = Lookup(QStringLiteral("StatusLastDeviceTip"));
+    StatusDevPanel->SetHint(Lookup(QStringLiteral("StatusDevTip")), staleNote);
+    StatusImeiPanel->SetHint(Lookup(QStringLiteral("StatusImeiTip")), staleNote);
+    StatusSNPanel->SetHint(Lookup(QStringLiteral("StatusSNTip")), staleNote);
+    StatusVerPanel->SetHint(Lookup(QStringLiteral("StatusVerTip")), staleNote);
+    NoLangRemotePeerLab->setToolTip(Lookup(QStringLiteral("StatusRemoteTip")));
+    ConnectedLab->setToolTip(Lookup(QStringLiteral("StatusConnectedTip")));
 }
 
 // ---------------------------------------------------------------- commands
@@ -617,6 +654,8 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
     m_connections->Retranslate();
     m_connections->UpdateRemoteStatus();
     m_catalogue->Retranslate();
+    UpdateCommandHints();
+    UpdateStatusHints();
 }
 
 // ---------------------------------------------------------------- window services
@@ -655,6 +694,10 @@ std::string TMainFormFrm::CurrentAccessCode() const {
     return m_login.AccessCode();
 }
 
+void TMainFormFrm::LinkModeChanged(bool remote) {
+    FirmwareTbs->SetRemoteMode(remote);
+}
+
 QList<QWidget*> TMainFormFrm::BusyArea() {
     return {ButtonsPnl, MainTreeView, MainPageControl};
 }
@@ -672,7 +715,19 @@ bool TMainFormFrm::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+QStringList TMainFormFrm::TakePendingMessages() {
+    m_holdMessages = true;
+    QCoreApplication::sendPostedEvents(this, TShowMessageEvent::Type());
+    m_holdMessages = false;
+    QStringList texts(m_pendingMessages.begin(), m_pendingMessages.end());
+    m_pendingMessages.clear();
+    m_messageRetry->stop();
+    return texts;
+}
+
 void TMainFormFrm::ShowPendingMessages() {
+    if (m_holdMessages)
+        return;
     // A text posted from inside an exchange waits until the exchange is over:
     // a message box must not open while the link still waits for the device.
     if (m_dataComm && m_dataComm->IsBusy()) {

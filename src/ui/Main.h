@@ -66,6 +66,11 @@ public:
     // The hidden test button: the completion message of a firmware transfer.
     void Button4Click();
     void ExitMenuMmiClick() { close(); }
+    // The tooltips that name the function keys, from the captions in force.
+    void UpdateCommandHints();
+    // The tooltips of the status bar's panels, in the language in force.
+    void UpdateStatusHints();
+    TShortcutFilter* Shortcuts() const { return m_shortcuts; }
     // Settings files: save the pages, open a file into them, open the last
     // opened file again, compare the pages with a file.
     void SaveBtnClick();
@@ -80,6 +85,7 @@ public:
     void ShowWaitWindow() override;
     void EndWaitWindow() override;
     std::string CurrentAccessCode() const override;
+    void LinkModeChanged(bool remote) override;
     // Busy state of a firmware transfer: every command and the settings page
     // off and the idle timer stopped; afterwards each command back on by the
     // window's rules (never Write without a read, no link command on a closed
@@ -97,6 +103,10 @@ public:
     bool DebugVisible() const override;
     void AddDebugLine(const std::string& line) override;
     void PostMessageText(const QString& text) override;
+    // Texts posted to the window and not shown yet (the link's reports from
+    // inside an exchange), taken out of the queue: a workflow that reports the
+    // same failure shows them in its own message, so one failure is one box.
+    QStringList TakePendingMessages();
     void HandleAbort() override;
     QString Lookup(const QString& key) override;
 
@@ -118,6 +128,9 @@ public:
 
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
+    QAction* OpenMenuMmi = nullptr;
+    QAction* OpenLastMenuMmi = nullptr;
+    QAction* SaveMenuMmi = nullptr;
     QAction* CompareWithFileMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;
@@ -200,6 +213,7 @@ private:
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;
+    bool m_holdMessages = false; // while TakePendingMessages collects them
     std::deque<QString> m_pendingMessages;
     QTimer* m_messageRetry = nullptr;
     QTimer* m_pendingClose = nullptr; // made by the first close asked for while a command runs

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -55,7 +56,12 @@ TFirmwarePage::TFirmwarePage(QWidget* parent) : QWidget(parent) {
     m_browseBtn = MakeNamed<QPushButton>(this, "BrowseFirmFileBtn");
     m_browseBtn->setMinimumWidth(112);
     grid->addWidget(m_browseBtn, 1, 3);
-    grid->setRowMinimumHeight(2, 6);
+    // What the chosen file holds, as "nconfig-cli firmware info" tells it.
+    m_factsLab = MakeNamed<QLabel>(this, "NoLangFirmwareFactsLab");
+    m_factsLab->setWordWrap(true);
+    m_factsLab->setTextFormat(Qt::PlainText);
+    m_factsLab->hide();
+    grid->addWidget(m_factsLab, 2, 1, 1, 3);
 
     grid->addWidget(MakeNamed<QLabel>(this, "FirmwareUpdateLab"), 3, 1);
     m_startBtn = MakeNamed<QPushButton>(this, "StartBtn");
@@ -90,7 +96,14 @@ TFirmwarePage::TFirmwarePage(QWidget* parent) : QWidget(parent) {
         auto* text = MakeNamed<QLabel>(m_stepsPnl, kTexts[i]);
         text->setWordWrap(true);
         steps->addWidget(text, i, 1);
+        if (i == 0)
+            m_step2Lab = text;
     }
+    // Step 2 over the remote link: there is no cable.
+    m_step2RemoteLab = MakeNamed<QLabel>(m_stepsPnl, "step2DescRemoteLab");
+    m_step2RemoteLab->setWordWrap(true);
+    m_step2RemoteLab->hide();
+    steps->addWidget(m_step2RemoteLab, 0, 1);
     steps->setColumnStretch(1, 1);
     column->addWidget(m_stepsPnl);
 
@@ -116,11 +129,12 @@ void TFirmwarePage::Attach(TFirmwareUpdate* update, TFirmwarePageLinks links) {
 }
 
 QString TFirmwarePage::OpenDialogTitle() {
-    return QStringLiteral("Open");
+    return Lookup(QStringLiteral("OpenFirmwareTitle"));
 }
 
 QString TFirmwarePage::OpenDialogFilter() {
-    return FileDialogFilter(QStringLiteral("Firmware (*.prg)|*.prg|All files (*.*)|*.*"));
+    return FileDialogFilter(Lookup(QStringLiteral("FirmwareFiles")), QStringLiteral("*.prg"),
+                            Lookup(QStringLiteral("AllFiles")));
 }
 
 QString TFirmwarePage::OpenDialogExtension() {
@@ -152,6 +166,21 @@ std::string TFirmwarePage::AccessCode() const {
 void TFirmwarePage::ShowFirmwareFile(const QString& path) {
     m_fileNameLab->setText(QDir::toNativeSeparators(path));
     m_fileNameLab->setCursorPosition(m_fileNameLab->text().size()); // the file name, not the folder
+}
+
+void TFirmwarePage::ShowFirmwareFacts(const QStringList& lines, bool refused) {
+    m_factsLab->setText(lines.join(QStringLiteral("\n")));
+    // A refusal in the colour of an error, whatever the style.
+    QPalette palette = this->palette();
+    if (refused)
+        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    m_factsLab->setPalette(palette);
+    m_factsLab->setVisible(!lines.isEmpty());
+}
+
+void TFirmwarePage::SetRemoteMode(bool remote) {
+    m_step2Lab->setVisible(!remote);
+    m_step2RemoteLab->setVisible(remote);
 }
 
 void TFirmwarePage::SetStartEnabled(bool enabled) {

@@ -42,6 +42,13 @@ public:
     QPushButton* StartBtn() const { return m_startBtn; }
     QProgressBar* FirmwareUpdateGauge() const { return m_gauge; }
     QFrame* NoLangFwStepsPnl() const { return m_stepsPnl; }
+    // What the chosen file holds, or why it was refused (set by the update).
+    QLabel* NoLangFirmwareFactsLab() const { return m_factsLab; }
+    // The second step tells to keep the cable plugged in; over the remote
+    // link its other text, to keep the device's GPRS connection, is shown.
+    void SetRemoteMode(bool remote);
+    QLabel* step2DescLab() const { return m_step2Lab; }
+    QLabel* step2DescRemoteLab() const { return m_step2RemoteLab; }
     QSpinBox* PacketTimeoutSpn() const { return m_packetTimeoutSpn; }
 
     // The file dialog "OpenDialog": its title, its filter (as the platform
@@ -54,6 +61,7 @@ public:
     QString DeviceModel() const override;
     std::string AccessCode() const override;
     void ShowFirmwareFile(const QString& path) override;
+    void ShowFirmwareFacts(const QStringList& lines, bool refused) override;
     void SetStartEnabled(bool enabled) override;
     void SetBusy(bool busy) override;
     void ShowProgress(const TFirmwareProgress& progress) override;
@@ -66,6 +74,9 @@ private:
     TFirmwarePageLinks m_links;
     QLabel* m_noteLab;
     QLineEdit* m_fileNameLab;
+    QLabel* m_factsLab;
+    QLabel* m_step2Lab = nullptr;
+    QLabel* m_step2RemoteLab = nullptr;
     QPushButton* m_browseBtn;
     QPushButton* m_startBtn;
     QProgressBar* m_gauge;

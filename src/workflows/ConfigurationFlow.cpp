@@ -12,6 +12,7 @@
 #include "SettingsFileFlow.h"
 #include "TextCodec.h"
 #include "WorkflowHost.h"
+#include "WriteWarnings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,12 +66,23 @@ QString TConfigurationFlow::KeyText(const std::string& key) const {
 }
 
 void TConfigurationFlow::ShowStatusKey() {
-    // An empty key has nothing to say: a read that failed that way (a packet out
-    // of order) has posted its own message already.
     if (m_comm.StatusKey.empty())
         return;
     m_host.EndWaitWindow();
     m_host.ShowMessage(KeyText(m_comm.StatusKey));
+}
+
+void TConfigurationFlow::ShowFailure(const char* generalKey, const QString& reason) {
+    // One message per failure: what failed, then why, when the reason is known.
+    QString text = Lookup(generalKey);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    m_host.EndWaitWindow();
+    m_host.ShowMessage(text);
+}
+
+QString TConfigurationFlow::StatusKeyText() const {
+    return m_comm.StatusKey.empty() ? QString() : KeyText(m_comm.StatusKey);
 }
 
 // ---------------------------------------------------------------- commands
@@ -183,15 +195,16 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
             SetRememberAccessCode(remember);
         }
         m_host.ShowWaitWindow();
-        // The pages change only when every packet of the reply has arrived.
-        if (m_comm.ReadSettings(m_login.AccessCode(), true, restore)) {
+        // The pages change only when every packet of the reply has arrived. A
+        // failure is reported here, in one message with its reason.
+        if (m_comm.ReadSettings(m_login.AccessCode(), false, restore)) {
             SetAccessLevel(AccessLevelRule());
             SetSettingsRead(true);
             result = TFlowResult::Done;
             break;
         }
         attemptFailed = true;
-        ShowStatusKey();
+        ShowFailure("ErrorReceivingPackets", StatusKeyText());
         // A restore uses the code in force and asks nothing, so nothing could
         // change for a second attempt: it ends after its first failure. The
         // device may have restored itself all the same; Read shows what it holds.
@@ -262,9 +275,14 @@ bool TConfigurationFlow::ValidateConfigurationInner() {
                 return refuse("wrongCidZoneLength", reporting->cidZoneEdt());
         }
     }
-    // A question the user may overrule.
+    // Questions the user may overrule: the empty APN or panel type, then, in
+    // one question, every setting the device could not work with.
     if (reporting->APNedt()->text().isEmpty() || main->PanelTypesCmb()->currentIndex() < 0)
-        return m_host.Confirm(Lookup("emptyApnOrPanelType"));
+        if (!m_host.Confirm(Lookup("emptyApnOrPanelType")))
+            return false;
+    const auto lookup = [this](const QString& key) { return m_host.Lookup(key); };
+    if (const QStringList warnings = WriteWarnings(m_catalogue, lookup); !warnings.isEmpty())
+        return m_host.Confirm(WriteWarningsQuestion(warnings, lookup));
     return true;
 }
 
@@ -290,14 +308,13 @@ TConfigurationFlow::TWriteGroups TConfigurationFlow::BuildWriteGroups() const {
     return groups;
 }
 
-bool TConfigurationFlow::SendGroups(TWriteGroups& sent) {
+bool TConfigurationFlow::SendGroups(TWriteGroups& sent, QString& reason) {
     for (int n = 1; n <= kWritePacketCount; ++n) {
         TPacketDataArray& items = sent[std::size_t(n - 1)];
         try {
             m_catalogue.BuildGroup(n - 1, items);
         } catch (const std::exception& error) {
-            m_host.EndWaitWindow();
-            m_host.ShowMessage(KeyText(error.what()));
+            reason = KeyText(error.what());
             return false;
         }
         // An empty group is not sent; the packets after it keep their numbers.
@@ -305,7 +322,7 @@ bool TConfigurationFlow::SendGroups(TWriteGroups& sent) {
             continue;
         if (!m_comm.WritePacket(m_login.AccessCode(), items, static_cast<std::uint8_t>(n),
                                 static_cast<std::uint8_t>(kWritePacketCount))) {
-            ShowStatusKey();
+            reason = StatusKeyText();
             return false;
         }
     }
@@ -334,7 +351,8 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         QElapsedTimer clock;
         clock.start();
         TWriteGroups sent;
-        const bool ok = SendGroups(sent);
+        QString reason;
+        const bool ok = SendGroups(sent, reason);
         if (m_host.DebugVisible())
             m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
         if (ok) {
@@ -349,8 +367,7 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         // Packets the device accepted stay written; the next attempt starts again
         // with the first one. What the device holds now is not known.
         m_deviceCopy.reset();
-        m_host.EndWaitWindow();
-        m_host.ShowMessage(Lookup("ErrorSettingsWriteFailed"));
+        ShowFailure("ErrorSettingsWriteFailed", reason);
     }
 }
 

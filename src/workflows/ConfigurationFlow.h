@@ -101,11 +101,15 @@ private:
     QString KeyText(const std::string& key) const;
     // The translated status key of the last operation, when there is one.
     void ShowStatusKey();
+    QString StatusKeyText() const;
+    // A failed read or write in one message: the general text (a message key),
+    // then the reason on a line of its own when there is one.
+    void ShowFailure(const char* generalKey, const QString& reason);
     // The code the device has after a successful write, for the login to follow.
     std::string CodeAfterWrite() const;
     // One attempt at sending the groups, each built as it goes out into `sent`;
-    // false on the first refusal (shown).
-    bool SendGroups(TWriteGroups& sent);
+    // false on the first refusal, with its reason (empty when unknown).
+    bool SendGroups(TWriteGroups& sent, QString& reason);
     // The workflows, run inside a command that holds the running mark.
     TFlowResult ReadConfigurationInner(bool restore);
     bool ValidateConfigurationInner();

@@ -1,5 +1,6 @@
 #include "FirmwareUpdate.h"
 
+#include "FirmwareInfo.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
 #include "N_Language.h"
@@ -115,16 +116,23 @@ TFirmwareUpdate::TChoice TFirmwareUpdate::SelectFirmwareFile(const QString& path
         return TChoice::Busy;
     // A file for another model is refused before anything changes: the page keeps
     // the file it had, and Start its state.
+    // The general refusal comes with the exact reason, in one message.
+    const auto refuse = [this](const QString& reason) {
+        m_host->ShowError(Lookup(QStringLiteral("BadFirmwareFile")) + QLatin1Char('\n') + reason);
+    };
     if (!FileMatchesModel(path, m_host->DeviceModel())) {
-        m_host->ShowError(Lookup(QStringLiteral("BadFirmwareFile")));
+        refuse(FirmwareWrongModelReason(path, ModelCode(m_host->DeviceModel())));
         return TChoice::WrongModel;
     }
     m_host->SetStartEnabled(false);
     m_host->ShowFirmwareFile(path);
     if (!m_firmware->LoadFirmware(path.toStdString())) {
-        m_host->ShowError(Lookup(QStringLiteral("BadFirmwareFile")));
+        const QString reason = FirmwareFaultReason(m_firmware->LastFault());
+        m_host->ShowFirmwareFacts({reason}, true);
+        refuse(reason);
         return TChoice::BadFile;
     }
+    m_host->ShowFirmwareFacts(FirmwareInfoLines(*m_firmware, path), false);
     m_host->SetStartEnabled(true);
     return TChoice::Accepted;
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -65,6 +66,11 @@ public:
 
     // A file passed the model check and is being loaded: show its path.
     virtual void ShowFirmwareFile(const QString& path) = 0;
+    // What the file loaded holds (FirmwareInfoLines), or why it was refused.
+    virtual void ShowFirmwareFacts(const QStringList& lines, bool refused) {
+        (void)lines;
+        (void)refused;
+    }
     // Whether a transfer can be started (a valid file is loaded).
     virtual void SetStartEnabled(bool enabled) = 0;
 

@@ -38,13 +38,25 @@ bool LoadSettingsFile(TCatalogue& catalogue, const QString& fileName, QString* e
     return true;
 }
 
+QString SettingsFileDialogFilter(const std::function<QString(const QString&)>& lookup) {
+    return FileDialogFilter(lookup(QStringLiteral("SettingsFiles")), QStringLiteral("*.nst"),
+                            lookup(QStringLiteral("AllFiles")));
+}
+
 TSettingsFileFlow::TSettingsFileFlow(TCatalogue& catalogue, QWidget* dialogParent,
                                      std::function<QString(const QString&)> lookup, QObject* parent)
     : QObject(parent), m_catalogue(catalogue), m_dialogParent(dialogParent), m_lookup(std::move(lookup)) {}
 
+QString TSettingsFileFlow::Text(const QString& key) const {
+    return m_lookup ? m_lookup(key) : Lookup(key);
+}
+
 void TSettingsFileFlow::ShowMessage(const char* key) const {
-    const QString k = QString::fromLatin1(key);
-    Prompts().message(m_dialogParent, m_lookup ? m_lookup(k) : Lookup(k));
+    Prompts().message(m_dialogParent, Text(QString::fromLatin1(key)));
+}
+
+QString TSettingsFileFlow::DialogFilter() const {
+    return SettingsFileDialogFilter([this](const QString& key) { return Text(key); });
 }
 
 bool TSettingsFileFlow::Save() {
@@ -53,8 +65,8 @@ bool TSettingsFileFlow::Save() {
         Prompts().error(m_dialogParent, problem);
         return false;
     }
-    const QString fileName = Prompts().saveFileName(
-        m_dialogParent, kSaveSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+    const QString fileName = Prompts().saveFileName(m_dialogParent, Text(QStringLiteral("SaveSettingsTitle")),
+                                                    DialogFilter(), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
     if (!SaveSettingsFile(m_catalogue, fileName)) {
@@ -65,8 +77,8 @@ bool TSettingsFileFlow::Save() {
 }
 
 bool TSettingsFileFlow::Open() {
-    const QString fileName = Prompts().openFileName(
-        m_dialogParent, kOpenSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+    const QString fileName = Prompts().openFileName(m_dialogParent, Text(QStringLiteral("OpenSettingsTitle")),
+                                                    DialogFilter(), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
     // Read whole before anything changes: the name is taken over only for a

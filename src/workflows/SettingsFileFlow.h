@@ -17,11 +17,11 @@
 class QWidget;
 class TCatalogue;
 
-// The file dialogs of the settings commands.
+// The file dialogs of the settings commands: the extension, and the filter
+// with its descriptions from the language file (the titles are the keys
+// "SaveSettingsTitle" and "OpenSettingsTitle").
 inline const QString kSettingsFileExtension = QStringLiteral("nst");
-inline const QString kSaveSettingsTitle = QStringLiteral("Save settings");
-inline const QString kOpenSettingsTitle = QStringLiteral("Load settings");
-inline const QString kSettingsFileFilter = QStringLiteral("N settings (*.nst)|*.nst|All files (*.*)|*.*");
+QString SettingsFileDialogFilter(const std::function<QString(const QString&)>& lookup);
 
 // The item lists of groups 0 to 7 from the pages, one packet per group, with
 // the names received for rows the names tables do not have (kept for files only).
@@ -71,7 +71,9 @@ signals:
     void LastFileNameChanged(const QString& fileName);
 
 private:
+    QString Text(const QString& key) const;
     void ShowMessage(const char* key) const;
+    QString DialogFilter() const;
 
     TCatalogue& m_catalogue;
     QWidget* m_dialogParent;

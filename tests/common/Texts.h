@@ -22,3 +22,15 @@ inline void UseLanguage(const QString& name) {
     WriteLanguageSetting(name);
     Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
 }
+
+// A failed read or write as its one message shows it: what failed (the key of
+// the command's general text), then why.
+inline QString FailureText(const char* generalKey, const QString& reason) {
+    return Text(generalKey) + QLatin1Char('\n') + reason;
+}
+inline QString ReadFailureText(const char* reasonKey) {
+    return FailureText("ErrorReceivingPackets", Text(reasonKey));
+}
+inline QString WriteFailureText(const char* reasonKey) {
+    return FailureText("ErrorSettingsWriteFailed", Text(reasonKey));
+}

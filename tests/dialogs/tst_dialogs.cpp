@@ -302,6 +302,36 @@ private slots:
         QCOMPARE(mask, QLatin1Char('*'));
     }
 
+    // The question opens over the window that asks (not in the middle of the
+    // screen) and says in its body what it asks for.
+    void accessCodeDialog_opensCentredOnItsWindowAndSaysWhatItAsks() {
+        for (const QString& language : Translator()->LanguageNames()) {
+            loadShipped(language);
+            QWidget owner;
+            owner.setGeometry(20, 30, 300, 200); // far from the centre of the screen
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+            QPoint offset(1000, 1000);
+            QString body;
+            bool bodyShown = false;
+            m_prompts->dialogScripts.push_back([&](QDialog& d) {
+                d.show();
+                offset = d.frameGeometry().center() - owner.frameGeometry().center();
+                auto* prompt = d.findChild<QLabel*>(QStringLiteral("AccessCodePromptLab"));
+                body = prompt->text();
+                bodyShown = prompt->isVisible() && d.rect().contains(prompt->geometry());
+                return int(QDialog::Rejected);
+            });
+            std::string wire;
+            bool flag = false;
+            QVERIFY(!AskAccessCode(wire, flag, &owner));
+            QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+            QCOMPARE(body, Lookup(QStringLiteral("AccessCodePrompt")));
+            QVERIFY(bodyShown);
+        }
+        loadShipped();
+    }
+
     // ---- wait window ------------------------------------------------------
 
     void waitWindow_failureBeforeAnyRequest_goesAtFirstTick() {

@@ -330,7 +330,7 @@ private slots:
         QVERIFY(!firmware.LoadFirmware(path.toStdString()));
         QCOMPARE(int(firmware.LastFault().Code), int(fault));
         VerifyEmpty(firmware);
-        QVERIFY(!FirmwareFaultText(firmware.LastFault()).empty());
+        QVERIFY(QString::fromStdString(FirmwareFaultMessage(firmware.LastFault()).Key).startsWith("FirmwareFault"));
     }
 
     void nonAsciiPath_loads() {
@@ -347,8 +347,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments"); // "@good" / "@bad" stand for test files
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("expectedOutput"); // on stdout (exit 0) or stderr
+        // What the firmware page shows for the file: model by the name, version as
+        // the device will report it with its code, packets, size.
         QTest::newRow("valid file") << QStringList{"firmware", "info", "@good"} << 0
-                                    << "version code: 1F2B\npacket count: 2\n";
+                                    << "Model: N20D\nVersion: 31.43 (1F2B)\nPackets: 2\nSize: 1040 bytes\n";
+        QTest::newRow("valid file, no model in its name")
+            << QStringList{"firmware", "info", "@plain"} << 0 << "Model: (no known model)\n";
         QTest::newRow("invalid file") << QStringList{"firmware", "info", "@bad"} << 1 << "not hexadecimal";
         QTest::newRow("missing file") << QStringList{"firmware", "info", "@missing"} << 1 << "does not exist";
         QTest::newRow("too large") << QStringList{"firmware", "info", "@huge"} << 1
@@ -369,11 +373,16 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, expectedOutput);
 
-        const QString good = QString::fromStdString(WriteFile(Prg("1f.2b", 1040)));
+        const QString good = QString::fromStdString(WriteFile(Prg("1f.2b", 1040))); // named N20D_...
+        const QString plain = FDir.filePath(QStringLiteral("update.prg"));
+        QFile::remove(plain);
+        QVERIFY(QFile::rename(QString::fromStdString(WriteFile(Prg("01.0a", 520))), plain));
         const QString bad = QString::fromStdString(WriteFile("01.0A\n4F 4G\n"));
         for (QString& a : arguments) {
             if (a == "@good")
                 a = good;
+            else if (a == "@plain")
+                a = plain;
             else if (a == "@bad")
                 a = bad;
             else if (a == "@missing")

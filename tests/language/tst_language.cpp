@@ -1,6 +1,7 @@
 #include "LanguageFile.h"
 #include "LanguageSource.h"
 #include "N_Language.h"
+#include "QtTranslations.h"
 #include "RunTool.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
@@ -12,13 +13,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -523,6 +527,65 @@ private slots:
         QVERIFY(ChangeLanguage(QStringLiteral("Deutsch"), form.get(), path(QStringLiteral("absent.lng"))));
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Language file not found")});
         translator->UnregisterForm(form.get());
+    }
+
+    // Qt's own texts (the buttons of message boxes, the file dialogs) follow the
+    // language in force, at a load and at a change of language.
+    void qtTranslations_followTheLanguage() {
+        if (QtTranslationFolders().isEmpty())
+            QSKIP("no translation folders");
+        TNLanguage* translator = CreateTranslator();
+        WriteLanguageSetting(QStringLiteral("Deutsch"));
+        translator->LoadLanguage(shippedLng());
+        QVERIFY2(InstalledQtTranslations().endsWith(QStringLiteral("qtbase_de.qm")),
+                 "qtbase_de.qm not found (Debian: qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QCOMPARE(lookIn->text(), QStringLiteral("Suchen in:"));
+
+        auto form = buildWindow();
+        QVERIFY(ChangeLanguage(QStringLiteral("English"), form.get(), shippedLng()));
+        QVERIFY(InstalledQtTranslations().isEmpty());
+        QMessageBox english(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(english.button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+        QVERIFY(ChangeLanguage(QStringLiteral("Deutsch"), form.get(), shippedLng()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
+        QVERIFY(ChangeLanguage(QStringLiteral("English"), form.get(), shippedLng()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+        QVERIFY(m_prompts->shown.isEmpty());
+    }
+
+    // The language code of a language: its "LanguageCode" text, else its name
+    // in English or in itself; a translation beside the executable comes first.
+    void qtTranslations_languageCodeAndFolders_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("codeText");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("the file's code") << "Deutsch" << "de" << "de";
+        QTest::newRow("the file's code wins") << "Deutsch" << " pt_BR " << "pt_BR";
+        QTest::newRow("own name") << "Deutsch" << "" << "de";
+        QTest::newRow("English name") << "French" << "" << "fr";
+        QTest::newRow("own name, another case") << "Français" << "" << "fr";
+        QTest::newRow("unknown") << "Testsprache" << "" << "";
+        QTest::newRow("no name") << "" << "" << "";
+    }
+    void qtTranslations_languageCodeAndFolders() {
+        QFETCH(QString, name);
+        QFETCH(QString, codeText);
+        QFETCH(QString, code);
+        QCOMPARE(LanguageCodeFor(name, codeText), code);
+        const QStringList folders = QtTranslationFolders();
+        QCOMPARE(folders.value(0), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")));
+        QCOMPARE(folders.value(1), QCoreApplication::applicationDirPath());
+        QCOMPARE(folders.value(2), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        // No file for the code: Qt stays English, and nothing is left installed.
+        QVERIFY(InstallQtTranslations(QStringLiteral("xx")).isEmpty());
+        QVERIFY(InstalledQtTranslations().isEmpty());
     }
 
     // --- the tool and the shipped file --------------------------------------------

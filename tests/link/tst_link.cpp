@@ -244,7 +244,10 @@ private slots:
         QTest::newRow("wrong code, errors not reported")
             << "" << 0 << true << false << "ErrorWrongPassword" << false;
         QTest::newRow("no first reply") << "drop" << 1 << false << true << "ErrorNoResponse" << true;
-        QTest::newRow("no second reply") << "drop" << 2 << false << false << "ErrorNoResponse" << true;
+        // A caller that reports the failure itself gets nothing posted.
+        QTest::newRow("no second reply, errors not reported")
+            << "drop" << 2 << false << false << "ErrorNoResponse" << false;
+        QTest::newRow("no second reply") << "drop" << 2 << false << true << "ErrorNoResponse" << true;
         QTest::newRow("unreadable second reply")
             << "corrupt" << 2 << false << true << "ReceivedInvalidData" << true;
         QTest::newRow("abort instead of third") << "abort" << 3 << false << true << "ErrorAbort" << true;
@@ -546,6 +549,20 @@ private slots:
             QCOMPARE(gauge.maximum, -1);
         }
         QCOMPARE(rig.comm.State, TCommState::Idle);
+
+        // The device restarts after the transfer: the next request finds it
+        // running the new firmware, whose version (01.0A) it reports.
+        const std::string before = rig.device.version();
+        rig.delivered.clear();
+        QVERIFY(rig.comm.QueryStatus());
+        QCOMPARE(rig.device.firmwareRestarts(), packetsSent ? 1 : 0);
+        const std::string expected = packetsSent ? std::string("Ver: 1.10") : before;
+        QCOMPARE(rig.device.version(), expected);
+        QCOMPARE(rig.delivered.size(), std::size_t(1));
+        bool reported = false;
+        for (const TPacketData& item : rig.delivered.front().Items)
+            reported = reported || (item.Id == "002" && item.Value == expected);
+        QVERIFY(reported);
     }
 
     void firmwarePacket_startingLikeAShortPacket_isTakenWhole_data() {

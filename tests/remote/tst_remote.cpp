@@ -10,6 +10,7 @@
 #include "N_Common.h"
 #include "N_Language.h"
 #include "N_WaitForm.h"
+#include "PageFirmware.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "PageSettings.h"
@@ -237,6 +238,52 @@ private slots:
     }
 
     // ---- the transport ---------------------------------------------------------
+
+    // Waiting for a remote device: the status bar shows where, whole, in
+    // every language; the identity of the device connected before is grey,
+    // not shown as connected; the firmware page speaks of the GPRS connection
+    // rather than the cable.
+    void waiting_statusBarShowsTheWholeEndpointAndGreysTheLastDevice() {
+        const QStringList languages = Translator()->LanguageNames();
+        for (const QString& language : languages) {
+            UseLanguage(language);
+            DemoLink link;
+            TMainFormFrm window;
+            link.Attach(window);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn)); // the demo device, over the cable
+            QVERIFY(!window.StatusDevPanel->Stale());
+            window.ConnectDisconnectBtn->click();
+            TFirmwarePage* firmware = window.FirmwareTbs;
+            QVERIFY(firmware->step2DescLab()->isVisibleTo(firmware));
+            QVERIFY(!firmware->step2DescRemoteLab()->isVisibleTo(firmware));
+
+            const quint16 port = FreePort();
+            ChooseRemoteMode(window, port);
+            QLabel* where = window.NoLangRemotePeerLab;
+            QCOMPARE(where->text(), Lookup(QStringLiteral("RemoteListening")) + QLatin1Char(' ') + kLoopback +
+                                        QLatin1Char(':') + QString::number(port));
+            QTRY_VERIFY(where->isVisible());
+            QTRY_VERIFY2(where->width() >= where->sizeHint().width(), qPrintable(where->text()));
+            for (TStatusPanel* panel :
+                 {window.StatusDevPanel, window.StatusImeiPanel, window.StatusSNPanel, window.StatusVerPanel}) {
+                QVERIFY(panel->Stale());
+                QVERIFY(!panel->findChild<QLabel*>()->isEnabled());
+            }
+            QVERIFY(!firmware->step2DescLab()->isVisibleTo(firmware));
+            QVERIFY(firmware->step2DescRemoteLab()->isVisibleTo(firmware));
+            QCOMPARE(firmware->step2DescRemoteLab()->text(), Lookup(QStringLiteral("step2DescRemote")));
+
+            // Back to the cable.
+            QComboBox* modes = window.ComportTbs->DeviceConnectionModesCmb();
+            modes->setCurrentIndex(TConnections::Direct);
+            emit modes->activated(TConnections::Direct);
+            QVERIFY(firmware->step2DescLab()->isVisibleTo(firmware));
+            QVERIFY(!firmware->step2DescRemoteLab()->isVisibleTo(firmware));
+        }
+        UseLanguage(languages.first());
+    }
 
     void server_writesToTheDeviceAndFramesWhatItSends() {
         TTcpServer server;

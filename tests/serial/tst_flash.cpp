@@ -140,7 +140,7 @@ private slots:
         QTest::newRow("missing file")
             << "N20D_missing.prg" << QStringList{"--no-backup", "--yes"} << "not a valid firmware file" << 0;
         QTest::newRow("another model") << "N05_0109.prg" << QStringList{"--yes"}
-                                       << "must begin with the model of the device (N20D)" << 1;
+                                       << "does not begin with N20D, the model of the connected device" << 1;
     }
     void refusedBeforeAnythingIsSent() {
         QFETCH(QString, file);

@@ -9,6 +9,7 @@
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
 #include "FirmwareFile.h"
+#include "FirmwareInfo.h"
 #include "FirmwareUpdate.h"
 #include "IntEdit.h"
 #include "Main.h"
@@ -28,6 +29,7 @@
 #include "SectionTree.h"
 #include "SettingsFileFlow.h"
 #include "SettingsStore.h"
+#include "ShortcutFilter.h"
 #include "SpinEdit.h"
 #include "StatusPanel.h"
 #include "TempSettings.h"
@@ -35,7 +37,10 @@
 #include "Texts.h"
 #include "WindowTestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -528,11 +533,12 @@ private slots:
         QVERIFY(!window.MainComPort()->IsOpen());
         QVERIFY(!window.Connected());
         QVERIFY(!window.ReadBtn->isEnabled());
-        QVERIFY(
-            !m_prompts->texts(QStringLiteral("message")).contains(Lookup(QStringLiteral("AbortReceived"))));
-        QTRY_COMPARE(
-            m_prompts->texts(QStringLiteral("message")).count(Lookup(QStringLiteral("AbortReceived"))), 1);
-        QCOMPARE(m_prompts->texts(QStringLiteral("message")).last(), Lookup(QStringLiteral("AbortReceived")));
+        // One box once the exchange is over: the failed query's reason with the
+        // link's notice that the device ended the connection; nothing after it.
+        QTest::qWait(100);
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")),
+                 QStringList{Lookup(QStringLiteral("ErrorAbort")) + QLatin1Char('\n') +
+                             Lookup(QStringLiteral("AbortReceived"))});
     }
 
     void statusPanels_showDeviceTextsAsPlainText() {
@@ -635,12 +641,18 @@ private slots:
         QCOMPARE(page->FirmwareFileNameLab()->text(), QDir::toNativeSeparators(good));
         QVERIFY(page->StartBtn()->isEnabled());
         QCOMPARE(window.Firmware()->PacketCount(), 2);
+        // What the file holds, as "nconfig-cli firmware info" tells it.
+        QVERIFY(page->NoLangFirmwareFactsLab()->isVisibleTo(page));
+        QCOMPARE(page->NoLangFirmwareFactsLab()->text(),
+                 FirmwareInfoLines(*window.Firmware(), good).join(QLatin1Char('\n')));
+        QVERIFY(page->NoLangFirmwareFactsLab()->text().contains(QStringLiteral("N20D")));
 
         // A file for another model leaves the page as it was.
         m_prompts->fileNames = {WriteFirmwareFile(m_dir, QStringLiteral("N20C_0109.prg"), 1)};
         page->BrowseFirmFileBtn()->click();
         QCOMPARE(m_prompts->texts(QStringLiteral("error")),
-                 QStringList{Lookup(QStringLiteral("BadFirmwareFile"))});
+                 QStringList{Lookup(QStringLiteral("BadFirmwareFile")) + QLatin1Char('\n') +
+                             FirmwareWrongModelReason(QStringLiteral("N20C_0109.prg"), QStringLiteral("N20D"))});
         QCOMPARE(page->FirmwareFileNameLab()->text(), QDir::toNativeSeparators(good));
         QVERIFY(page->StartBtn()->isEnabled());
     }
@@ -958,15 +970,148 @@ private slots:
     void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
         TMainFormFrm window;
         const QList<QAction*> entries = window.FileMenuMmi->actions();
-        QCOMPARE(entries.size(), 3);
-        QCOMPARE(entries.at(0), window.CompareWithFileMenuMmi);
-        QVERIFY(entries.at(1)->isSeparator());
-        QCOMPARE(entries.at(2), window.ExitMenuMmi);
+        QCOMPARE(entries.size(), 6);
+        QCOMPARE(entries.at(3), window.CompareWithFileMenuMmi);
+        QVERIFY(entries.at(4)->isSeparator());
+        QCOMPARE(entries.at(5), window.ExitMenuMmi);
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
         window.CompareWithFileMenuMmi->trigger();
         QCOMPARE(m_prompts->texts(QStringLiteral("open")),
                  QStringList{Lookup(QStringLiteral("CompareSettings"))});
         QCOMPARE(m_prompts->shown.size(), 1);
+    }
+
+    // Every command with a function key says so in its tooltip; the File menu
+    // offers the settings file commands of the button bar with their keys, in
+    // the order Open, Open last, Save, Compare, then Exit, enabled exactly when
+    // their buttons are. In every language.
+    void functionKeys_inTooltipsAndTheFileMenu() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        const QList<QPair<QAbstractButton*, QString>> buttons{
+            {window.ConnectDisconnectBtn, "F2, F8"}, {window.OpenBtn, "F3"},  {window.OpenLastBtn, "F4"},
+            {window.SaveBtn, "F5"},                  {window.WriteBtn, "F6"}, {window.ReadBtn, "F7"},
+            {window.FirmwareTbs->StartBtn(), "F9"},  {window.MainTbs->RestoreBtn(), "F11"}};
+        const QList<QPair<QAction*, QString>> entries{
+            {window.OpenMenuMmi, "F3"}, {window.OpenLastMenuMmi, "F4"}, {window.SaveMenuMmi, "F5"}};
+        QComboBox* languages = window.ComportTbs->ChooseLanguageCmb();
+        for (int language = languages->count() - 1; language >= 0; --language) {
+            languages->setCurrentIndex(language);
+            for (const auto& [button, keys] : buttons)
+                QCOMPARE(button->toolTip(), Lookup(button->objectName().chopped(3)) + " (" + keys + ")");
+            for (const auto& [action, keys] : entries) {
+                QCOMPARE(action->text(), Lookup(action->objectName().chopped(3)));
+                QCOMPARE(action->shortcut().toString(QKeySequence::NativeText), keys);
+                QCOMPARE(action->toolTip(), TShortcutFilter::Hint(action->text(), keys));
+                QVERIFY(action->toolTip().endsWith(" (" + keys + ")"));
+                QVERIFY(!action->toolTip().contains(QStringLiteral("...")));
+            }
+        }
+        QCOMPARE(window.OpenMenuMmi->toolTip(), QStringLiteral("Open (F3)"));
+        QVERIFY(window.FileMenuMmi->toolTipsVisible());
+        QCOMPARE(window.FileMenuMmi->actions(),
+                 (QList<QAction*>{window.OpenMenuMmi, window.OpenLastMenuMmi, window.SaveMenuMmi,
+                                  window.CompareWithFileMenuMmi, window.NoNameMmi, window.ExitMenuMmi}));
+
+        // The caption of the link button changes with the link; its tooltip follows.
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), window.ConnectDisconnectBtn->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(window.ConnectDisconnectBtn, &hover);
+        QCOMPARE(window.ConnectDisconnectBtn->toolTip(), Lookup(QStringLiteral("Disconnect")) + " (F2, F8)");
+
+        // A menu entry is the button's command: enabled with it, and it runs it.
+        QVERIFY(!window.OpenLastBtn->isEnabled());
+        QVERIFY(!window.OpenLastMenuMmi->isEnabled());
+        window.SetFirmwareTransferBusy(true);
+        QVERIFY(!window.OpenMenuMmi->isEnabled() && !window.SaveMenuMmi->isEnabled());
+        window.SetFirmwareTransferBusy(false);
+        QVERIFY(window.OpenMenuMmi->isEnabled() && window.SaveMenuMmi->isEnabled());
+        window.ButtonsPnl->setEnabled(false); // as the wait window disables it
+        QVERIFY(!window.OpenMenuMmi->isEnabled());
+        window.ButtonsPnl->setEnabled(true);
+        QVERIFY(window.OpenMenuMmi->isEnabled());
+        m_prompts->shown.clear();
+        window.OpenMenuMmi->trigger();
+        window.SaveMenuMmi->trigger();
+        QCOMPARE(m_prompts->texts(), (QStringList{Lookup(QStringLiteral("OpenSettingsTitle")),
+                                                  Lookup(QStringLiteral("SaveSettingsTitle"))}));
+    }
+
+    // The status bar: each panel as wide as its text, with a tooltip naming
+    // what it shows; after Disconnect the last device's identity stays, grey,
+    // and says it is not connected, until a device answers again.
+    void statusPanels_fitTheirTextsAndGreyTheLastDevice() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QPair<TStatusPanel*, QString>> panels{{window.StatusDevPanel, "StatusDevTip"},
+                                                          {window.StatusImeiPanel, "StatusImeiTip"},
+                                                          {window.StatusSNPanel, "StatusSNTip"},
+                                                          {window.StatusVerPanel, "StatusVerTip"}};
+        for (const auto& [panel, tip] : panels) {
+            QVERIFY2(!panel->isVisible(), "no device yet: no empty boxes");
+            QCOMPARE(panel->toolTip(), Lookup(tip));
+        }
+        QVERIFY(!window.ConnectedLab->toolTip().isEmpty());
+        QVERIFY(!window.NoLangRemotePeerLab->toolTip().isEmpty());
+
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        for (const auto& [panel, tip] : panels) {
+            QVERIFY(panel->isVisible());
+            QVERIFY(!panel->Stale());
+            QCOMPARE(panel->toolTip(), Lookup(tip));
+            auto* label = panel->findChild<QLabel*>();
+            QVERIFY(label->isEnabled());
+            // Whole, once the bar has laid itself out for the new texts.
+            QTRY_VERIFY2(label->width() >= label->sizeHint().width(), qPrintable(panel->text()));
+        }
+        QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
+
+        window.ConnectDisconnectBtn->click();
+        QVERIFY(!window.Connected());
+        for (const auto& [panel, tip] : panels) {
+            QVERIFY(panel->Stale());
+            QVERIFY(!panel->findChild<QLabel*>()->isEnabled()); // grey
+            QCOMPARE(panel->toolTip(), Lookup(tip) + " " + Lookup(QStringLiteral("StatusLastDeviceTip")));
+        }
+        // The pages stay the last device's: its model still decides.
+        QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
+
+        // A device that answers is shown as connected again.
+        link.device.setModelText("Dev: N20");
+        link.device.setVersion("Ver: 1.22");
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20"));
+        for (const auto& [panel, tip] : panels)
+            QVERIFY(!panel->Stale());
+    }
+
+    // The demo device behaves as a device does after a firmware update: it
+    // restarts, and once connected again the status bar shows the version of
+    // the firmware it took.
+    void demoDevice_afterAFirmwareUpdateReportsTheNewVersion() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QCOMPARE(window.StatusVerPanel->text(), QStringLiteral("Ver: 1.27"));
+        window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+        m_prompts->fileNames = {WriteFirmwareFile(m_dir, QStringLiteral("N20D_010A.prg"), 2)}; // version 01.0A
+        window.FirmwareTbs->BrowseFirmFileBtn()->click();
+        m_prompts->confirmAnswers = {false}; // no backup
+        window.FirmwareTbs->StartBtn()->click();
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")).value(0), TFirmwareUpdate::CompletionText());
+        QCOMPARE(link.device.firmwarePackets().size(), std::size_t(2));
+
+        window.ConnectDisconnectBtn->click();
+        QVERIFY(!window.Connected());
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QCOMPARE(link.device.firmwareRestarts(), 1);
+        QCOMPARE(window.StatusVerPanel->text(), QStringLiteral("Ver: 1.10"));
+        QVERIFY(!window.StatusVerPanel->Stale());
     }
 
     void button4_showsTheCompletionMessage() {

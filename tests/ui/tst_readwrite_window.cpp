@@ -182,14 +182,17 @@ private slots:
         }));
 
         QVERIFY(ClickAndWait(window.ReadBtn));
-        QCOMPARE(m_prompts->texts().mid(0, 3), (QStringList{QStringLiteral("AccessCodeFrm"), Text("ErrorWrongPassword"),
-                                                            QStringLiteral("AccessCodeFrm")}));
+        QCOMPARE(m_prompts->texts().mid(0, 3),
+                 (QStringList{QStringLiteral("AccessCodeFrm"), ReadFailureText("ErrorWrongPassword"),
+                              QStringLiteral("AccessCodeFrm")}));
         QCOMPARE(atSecondQuestion, before);
         QVERIFY(!waitWindowAtSecondQuestion);
         QVERIFY(Snapshot(window) != before);
         QVERIFY(window.WriteBtn->isEnabled());
-        // The link's own report comes after the exchange, from the event loop.
-        QTRY_VERIFY(m_prompts->texts(QStringLiteral("message")).contains(Text("ErrorReceivingPackets")));
+        // One box for the failure: the general text is its first line, never a
+        // box of its own from the event loop afterwards.
+        QTest::qWait(50);
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")), QStringList{ReadFailureText("ErrorWrongPassword")});
     }
 
     void read_cancelledQuestion_sendsNothing() {
@@ -253,7 +256,13 @@ private slots:
         PacketTimeout = 300;
         QVERIFY(link.device.injectFault(fault.toStdString(), 3)); // the third packet of the read
         QVERIFY(ClickAndWait(window.ReadBtn));
-        QCOMPARE(m_prompts->texts(QStringLiteral("message")).first(), Text(key.toLatin1().constData()));
+        // One box: what failed, why, and what the link reported of the same
+        // failure (an ABORT also ends the connection).
+        QString expected = ReadFailureText(key.toLatin1().constData());
+        if (fault == QLatin1String("abort"))
+            expected += QLatin1Char('\n') + Text("AbortReceived");
+        QTest::qWait(50); // a message posted late would come now
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")), QStringList{expected});
         QCOMPARE(m_prompts->texts(QStringLiteral("exec")), QStringList{QStringLiteral("AccessCodeFrm")});
         QCOMPARE(Snapshot(window), before);
         QCOMPARE(window.Connected(), connectedAfter);
@@ -463,12 +472,13 @@ private slots:
         };
         m_prompts->shown.clear();
         QVERIFY(ClickAndWait(window.ReadBtn));
-        QCOMPARE(m_prompts->texts(QStringLiteral("message")).first(), Text("NoConnectionToObject"));
+        QVERIFY(m_prompts->texts(QStringLiteral("message")).first().startsWith(ReadFailureText("NoConnectionToObject")));
         QCOMPARE(Snapshot(window), before);
         QVERIFY(!window.Connected());
         QVERIFY(!window.ReadBtn->isEnabled() && !window.WriteBtn->isEnabled());
         QVERIFY(window.ButtonsPnl->isEnabled());
-        QTRY_VERIFY(m_prompts->texts(QStringLiteral("message")).contains(Text("PortLost")));
+        // The port's own notice: in the read's message when it came before it.
+        QTRY_VERIFY(m_prompts->texts(QStringLiteral("message")).join(QLatin1Char('\n')).contains(Text("PortLost")));
     }
 
     // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves pictures of a read as

@@ -7,6 +7,7 @@
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
 #include "FirmwareFile.h"
+#include "FirmwareInfo.h"
 #include "FirmwareUpdate.h"
 #include "LanguageFile.h"
 #include "LanguageSource.h"
@@ -50,11 +51,17 @@ public:
     std::vector<TFirmwareProgress> progress;
     QStringList messages;
     QStringList errors;
+    QStringList facts; // what the page shows of the file chosen
+    bool factsRefused = false;
     std::function<void(const TFirmwareProgress&)> onProgress;
 
     QString DeviceModel() const override { return model; }
     std::string AccessCode() const override { return code; }
     void ShowFirmwareFile(const QString& path) override { file = path; }
+    void ShowFirmwareFacts(const QStringList& lines, bool refused) override {
+        facts = lines;
+        factsRefused = refused;
+    }
     void SetStartEnabled(bool enabled) override { startEnabled = enabled; }
     void SetBusy(bool on) override {
         busy = on;
@@ -196,10 +203,84 @@ private slots:
         // A wrong name changes nothing; a file that passed the name is shown, valid or not.
         QCOMPARE(rig.host.file, choice == TFirmwareUpdate::TChoice::WrongModel ? QString() : path);
         QCOMPARE(rig.firmware.PacketCount(), choice == TFirmwareUpdate::TChoice::Accepted ? 2 : 0);
-        QCOMPARE(rig.host.errors, choice == TFirmwareUpdate::TChoice::Accepted
-                                      ? QStringList()
-                                      : QStringList{Lookup(QStringLiteral("BadFirmwareFile"))});
+        // A refusal says exactly why, below the general text, in one message;
+        // the page shows what the file holds or why it was refused.
+        const QString general = Lookup(QStringLiteral("BadFirmwareFile")) + QLatin1Char('\n');
+        switch (choice) {
+        case TFirmwareUpdate::TChoice::Accepted:
+            QVERIFY(rig.host.errors.isEmpty());
+            QCOMPARE(rig.host.facts, FirmwareInfoLines(rig.firmware, path));
+            QVERIFY(rig.host.facts.join(QLatin1Char('\n')).contains(QStringLiteral("1.10 (010A)")));
+            QVERIFY(!rig.host.factsRefused);
+            break;
+        case TFirmwareUpdate::TChoice::WrongModel:
+            QCOMPARE(rig.host.errors, QStringList{general + FirmwareWrongModelReason(
+                                                                 name, TFirmwareUpdate::ModelCode(model))});
+            QVERIFY(rig.host.facts.isEmpty());
+            break;
+        default: {
+            const QString reason = FirmwareFaultReason(rig.firmware.LastFault());
+            QVERIFY(reason.contains(QStringLiteral("1039")));
+            QCOMPARE(rig.host.errors, QStringList{general + reason});
+            QCOMPARE(rig.host.facts, QStringList{reason});
+            QVERIFY(rig.host.factsRefused);
+        }
+        }
         QVERIFY(rig.host.busyChanges.isEmpty());
+    }
+
+    // What the page and "firmware info" tell of a file: the version as the
+    // device reports it afterwards, the model the name is for.
+    void firmwareInfo_versionAndModel_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("1.27") << "011B" << "1.27" << "N20D_0127.prg" << "N20D";
+        QTest::newRow("minor below 10") << "0203" << "2.03" << "N20_3G_x.prg" << "N20_3G";
+        QTest::newRow("longest model wins") << "010A" << "1.10" << "N20C2.prg" << "N20C";
+        QTest::newRow("N3 family") << "0100" << "1.00" << "W32_fw.prg" << "W32";
+        QTest::newRow("no model, bad code") << "01x0" << "" << "update.prg" << "";
+        QTest::newRow("letter case counts") << "0A0A" << "10.10" << "n20d.prg" << "";
+    }
+    void firmwareInfo_versionAndModel() {
+        QFETCH(QString, code);
+        QFETCH(QString, version);
+        QFETCH(QString, name);
+        QFETCH(QString, model);
+        QCOMPARE(FirmwareVersionText(code.toStdString()), version);
+        QCOMPARE(FirmwareModelPrefix(m_dir.filePath(name)), model);
+    }
+
+    // Every reason a file can be refused for has its text in every language,
+    // with each of its arguments in it.
+    void firmwareFaultReasons_haveTextsInEveryLanguage() {
+        CreateTranslator();
+        const QStringList languages = Translator()->LanguageNames();
+        QVERIFY(languages.size() >= 2);
+        for (const QString& language : languages) {
+            WriteLanguageSetting(language);
+            Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
+            for (int code = int(EFirmwareFault::None); code <= int(EFirmwareFault::FileTooLarge); ++code) {
+                for (const char* field : {"4G", " ", "\x1A"}) {
+                    TFirmwareFault fault;
+                    fault.Code = EFirmwareFault(code);
+                    fault.Line = 2;
+                    fault.Column = 7;
+                    fault.ImageSize = 1039;
+                    fault.Field = field;
+                    const TFirmwareFaultMessage message = FirmwareFaultMessage(fault);
+                    const QString key = QString::fromStdString(message.Key);
+                    QVERIFY2(Translator()->HasText(key), qPrintable(language + QLatin1Char(' ') + key));
+                    const QString reason = FirmwareFaultReason(fault);
+                    for (const std::string& arg : message.Args)
+                        QVERIFY2(reason.contains(QString::fromStdString(arg)), qPrintable(reason));
+                    QVERIFY2(!reason.contains(QLatin1Char('%')), qPrintable(reason));
+                }
+            }
+        }
+        WriteLanguageSetting(languages.first());
+        Translator()->LoadLanguage(QStringLiteral("NLanguage.lng"));
     }
 
     void secondChoice_wrongNameKeepsTheFirstFailedLoadDropsIt() {

@@ -18,11 +18,13 @@
 #include "N_Common.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
+#include "NextGrid.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "PageTextSms.h"
 #include "SettingsFileFlow.h"
 #include "SettingsFileSupport.h"
+#include "SpinEdit.h"
 #include "StatusPanel.h"
 #include "TempSettings.h"
 #include "Texts.h"
@@ -304,9 +306,10 @@ private slots:
         rig.host.onQuestion = [&] { atQuestion << rig.snapshot(); };
 
         QCOMPARE(rig.flow->ReadBtnClick(), TFlowResult::Done);
-        QCOMPARE(rig.host.texts(), QStringList{Text("ErrorWrongPassword")});
+        // One message: what failed and why; nothing more is posted for it.
+        QCOMPARE(rig.host.texts(), QStringList{ReadFailureText("ErrorWrongPassword")});
         QVERIFY(!rig.host.shown.first().waitWindowOpen);
-        QCOMPARE(rig.window.posted, QStringList{Text("ErrorReceivingPackets")});
+        QVERIFY(rig.window.posted.isEmpty());
         QCOMPARE(atQuestion, (QList<QByteArray>{before, before}));
         const auto reads = rig.requests("F2");
         QCOMPARE(reads.size(), std::size_t(2));
@@ -465,6 +468,99 @@ private slots:
         QCOMPARE(rig.device.value("030"), std::optional<std::string>(yes ? "" : "internet"));
     }
 
+    // Settings a device cannot work with are listed, all of them, in one
+    // question before anything is sent; the answer decides. The checks of the
+    // validation before it stay as they are.
+    void write_warningsListEveryFindingInOneQuestion_data() {
+        QTest::addColumn<EmulatorFamily>("family");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QStringList>("warnings"); // "Key" or "Key:argument"
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("a device's own settings: nothing to ask")
+            << EmulatorFamily::N20 << QStringList{} << QStringList{} << false;
+        QTest::newRow("GPRS primary without a server, No")
+            << EmulatorFamily::N20 << QStringList{"server1="} << QStringList{"WarnPrimaryNoServer:GPRS"} << false;
+        QTest::newRow("GPRS primary on port 0, Yes writes")
+            << EmulatorFamily::N20 << QStringList{"port1=0"} << QStringList{"WarnPrimaryPortZero:GPRS"} << true;
+        QTest::newRow("everything at once, in the order of the pages")
+            << EmulatorFamily::N20
+            << QStringList{"server1=", "port1=0", "backup=GPRS", "server2= ", "port2=0", "test=0", "tick=2"}
+            << QStringList{"WarnPrimaryNoServer:GPRS", "WarnPrimaryPortZero:GPRS", "WarnBackupNoServer:GPRS",
+                           "WarnBackupPortZero:GPRS",  "WarnSameChannel:GPRS",     "WarnPeriodZero:TestTime",
+                           "WarnSmsEventsNoNumber:T2"}
+            << false;
+        QTest::newRow("the cloud fixes its own server")
+            << EmulatorFamily::N20 << QStringList{"primary=Corvisan"} << QStringList{} << false;
+        QTest::newRow("a period switched off may be 0")
+            << EmulatorFamily::N20 << QStringList{"test=0", "testOff"} << QStringList{} << false;
+        QTest::newRow("N20D: GPRS of each SIM are two channels")
+            << EmulatorFamily::N20D << QStringList{"backup=GPRS_SIM2"} << QStringList{} << false;
+        QTest::newRow("N20D: the same SIM's GPRS twice")
+            << EmulatorFamily::N20D << QStringList{"backup=GPRS_SIM1"} << QStringList{"WarnSameChannel:GPRS_SIM1"}
+            << false;
+    }
+    void write_warningsListEveryFindingInOneQuestion() {
+        QFETCH(EmulatorFamily, family);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, warnings);
+        QFETCH(bool, yes);
+        Rig rig(family);
+        QVERIFY(rig.open());
+        QVERIFY(rig.read());
+        TReportingPage* rep = rig.reporting();
+        TMainPage* main = rig.main();
+        for (const QString& change : changes) {
+            const QString name = change.section(QLatin1Char('='), 0, 0);
+            const QString value = change.section(QLatin1Char('='), 1);
+            const auto choose = [](QComboBox* list, const QString& text) {
+                list->setCurrentIndex(list->findText(text));
+                QVERIFY(list->currentIndex() >= 0);
+                emit list->activated(list->currentIndex());
+            };
+            if (name == QLatin1String("server1"))
+                rep->ServerIPaddress1Edt()->setText(value);
+            else if (name == QLatin1String("port1"))
+                rep->PortSpn()->SetValue(value.toInt());
+            else if (name == QLatin1String("server2"))
+                rep->ServerIPAddress2Edt()->setText(value);
+            else if (name == QLatin1String("port2"))
+                rep->PortSp1()->SetValue(value.toInt());
+            else if (name == QLatin1String("primary"))
+                choose(rep->ReportingPrimaryCmb(), value);
+            else if (name == QLatin1String("backup"))
+                choose(rep->ReportingBackupCmb(), value);
+            else if (name == QLatin1String("test")) {
+                main->TestTimeChk()->setChecked(true);
+                main->TestTimeSpn()->SetValue(value.toInt());
+            } else if (name == QLatin1String("testOff"))
+                main->TestTimeChk()->setChecked(false);
+            else if (name == QLatin1String("tick"))
+                rig.pages.Controls().TextSMSreportingTbs->EventsSelectionGrd()->SetChecked(0, value.toInt(), true);
+        }
+        QString question;
+        if (!warnings.isEmpty()) {
+            QStringList lines;
+            for (const QString& warning : warnings) {
+                const QString argument = warning.section(QLatin1Char(':'), 1);
+                // Periods are named by the caption of their check box, telephones
+                // by their row in the table ("Tel. 2").
+                const QString shown = argument == QLatin1String("TestTime") ? Text("TestTime")
+                                      : argument.startsWith(QLatin1Char('T')) && argument.size() == 2
+                                          ? Text(argument.toLatin1().constData())
+                                          : argument;
+                lines << Text(warning.section(QLatin1Char(':'), 0, 0).toLatin1().constData()).arg(shown);
+            }
+            question = Text("WriteWarnings") + QStringLiteral("\n- ") + lines.join(QStringLiteral("\n- ")) +
+                       QStringLiteral("\n\n") + Text("WriteAnyway");
+        }
+        rig.host.answers = {yes};
+        const TFlowResult result = rig.flow->WriteBtnClick();
+        QCOMPARE(rig.host.texts(QStringLiteral("confirm")), question.isEmpty() ? QStringList() : QStringList{question});
+        const bool written = warnings.isEmpty() || yes;
+        QCOMPARE(result, written ? TFlowResult::Done : TFlowResult::Refused);
+        QCOMPARE(rig.requests("F4").empty(), !written);
+    }
+
     void write_oddHexKeyOnN05_stopsBeforeAnythingIsSent() {
         Rig rig(EmulatorFamily::N05);
         QVERIFY(rig.open());
@@ -541,7 +637,7 @@ private slots:
         rig.device.setAccessCode("432100"); // someone changed it meanwhile
         rig.host.codes = {std::string("432100")};
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Done);
-        QCOMPARE(rig.host.texts(QStringLiteral("message")), (QStringList{Text("ErrorWrongPassword"), Text("ErrorSettingsWriteFailed")}));
+        QCOMPARE(rig.host.texts(QStringLiteral("message")), QStringList{WriteFailureText("ErrorWrongPassword")});
         QCOMPARE(rig.host.questions.size(), 1);
         QCOMPARE(rig.host.questions.first().code, kCode);
         // The refused first packet, then the whole write again from packet 1.
@@ -621,7 +717,7 @@ private slots:
         for (QLineEdit* edit : {rig.reporting()->APNedt(), rig.reporting()->UserEdt(), rig.reporting()->PasswordEdt()})
             edit->setText(QString(30000, QLatin1Char('x')));
         QCOMPARE(rig.flow->WriteBtnClick(), TFlowResult::Failed);
-        QCOMPARE(rig.host.texts(QStringLiteral("message")), (QStringList{Text("ErrorPacketTooLong"), Text("ErrorSettingsWriteFailed")}));
+        QCOMPARE(rig.host.texts(QStringLiteral("message")), QStringList{WriteFailureText("ErrorPacketTooLong")});
         QVERIFY(rig.requests("F4").empty());
     }
 
@@ -748,11 +844,16 @@ private slots:
         }
         QCOMPARE(result, TFlowResult::Failed);
         QVERIFY(!messages.isEmpty());
-        QCOMPARE(messages.first(), Text(key.toLatin1().constData()));
+        // One message per failure: what failed, then the precise reason.
+        const QByteArray reason = key.toLatin1();
+        const QString expected = command == QLatin1String("write")    ? WriteFailureText(reason.constData())
+                                 : command == QLatin1String("status") ? Text(reason.constData())
+                                                                      : ReadFailureText(reason.constData());
+        QCOMPARE(messages.first(), expected);
         // Nothing of a reply that did not come whole reached the pages.
         QCOMPARE(rig.snapshot(), before);
         if (command == QLatin1String("write")) {
-            QCOMPARE(messages, (QStringList{Text(key.toLatin1().constData()), Text("ErrorSettingsWriteFailed")}));
+            QCOMPARE(messages.size(), 1);
             QCOMPARE(rig.host.questions.size(), 1); // then the question, closed here
         } else if (command == QLatin1String("read")) {
             QCOMPARE(messages.size(), 1);
@@ -763,8 +864,9 @@ private slots:
         }
         if (command == QLatin1String("restore"))
             QCOMPARE(rig.requests("F5").size(), std::size_t(1)); // not tried again
-        if (command == QLatin1String("read") || command == QLatin1String("restore"))
-            QVERIFY(rig.window.posted.contains(Text("ErrorReceivingPackets")));
+        // The read reports its failure itself: the general text is not posted as
+        // a message of its own.
+        QVERIFY(!rig.window.posted.contains(Text("ErrorReceivingPackets")));
         if (fault == QLatin1String("abort"))
             QVERIFY(rig.window.posted.contains(Text("AbortReceived")));
 

@@ -137,6 +137,13 @@ private slots:
         QTest::newRow("empty APN written with --yes")
             << QStringList{} << QByteArray("030\r\n\r\n") << QStringList{"--yes"} << 0 << "emptyApnOrPanelType"
             << "0\t030\tinternet\t" << "<empty>" << read;
+        // Settings the device cannot work with: listed, as the window lists them.
+        QTest::newRow("port 0: listed, no without --yes")
+            << QStringList{} << QByteArray("0410\r\n\r\n") << QStringList{} << 1 << "WriteWarnings" << "" << ""
+            << read;
+        QTest::newRow("port 0 written with --yes")
+            << QStringList{} << QByteArray("0410\r\n\r\n") << QStringList{"--yes"} << 0 << "WriteWarnings"
+            << "0\t041\t5000\t0" << "internet" << read;
         QTest::newRow("refused field: nothing sent")
             << QStringList{"--model", "N05"} << QByteArray("072A1\r\n\r\n") << QStringList{"--yes"} << 1
             << "wrongModuleIdLength" << "" << "" << read;

@@ -49,9 +49,9 @@ private slots:
         QCOMPARE(f.serial(), QStringLiteral("SN-5"));
         QCOMPARE(f.flow.LastFileName(), f.path("site.nst"));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Load settings")});
-        QCOMPARE(f.prompts.texts(QStringLiteral("open")), QStringList{QStringLiteral("Load settings")});
-        QCOMPARE(f.prompts.filters, QStringList{QStringLiteral("N settings (*.nst);;All files (*)")});
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("OpenSettingsTitle")});
+        QCOMPARE(f.prompts.texts(QStringLiteral("open")), QStringList{QStringLiteral("OpenSettingsTitle")});
+        QCOMPARE(f.prompts.filters, QStringList{QStringLiteral("SettingsFiles (*.nst);;AllFiles (*)")});
         QCOMPARE(f.prompts.suffixes, QStringList{QStringLiteral("nst")});
     }
 
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(!f.flow.Open());
         QVERIFY(!f.flow.Save());
         QCOMPARE(f.prompts.texts(),
-                 (QStringList{QStringLiteral("Load settings"), QStringLiteral("Save settings")}));
+                 (QStringList{QStringLiteral("OpenSettingsTitle"), QStringLiteral("SaveSettingsTitle")}));
         QCOMPARE(f.model(), QStringLiteral("Dev: before"));
         QVERIFY(f.flow.LastFileName().isEmpty());
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList());
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(f.flow.OpenLast());
         QCOMPARE(f.model(), QStringLiteral("Dev: N20D"));
         // No dialog: only the open above asked for a name.
-        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Load settings")});
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("OpenSettingsTitle")});
 
         QVERIFY(QFile::remove(f.path("site.nst")));
         QVERIFY(!f.flow.OpenLast());
@@ -156,8 +156,8 @@ private slots:
         Fixture f;
         f.prompts.fileNames = {f.path("saved.nst")};
         QVERIFY(f.flow.Save());
-        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Save settings")});
-        QCOMPARE(f.prompts.filters, QStringList{QStringLiteral("N settings (*.nst);;All files (*)")});
+        QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("SaveSettingsTitle")});
+        QCOMPARE(f.prompts.filters, QStringList{QStringLiteral("SettingsFiles (*.nst);;AllFiles (*)")});
         QCOMPARE(f.prompts.suffixes, QStringList{QStringLiteral("nst")});
         QVERIFY(f.flow.LastFileName().isEmpty());
 

@@ -52,7 +52,11 @@ const std::string kWriteUsage =
                 "\n") +
     cli::kAccessCodeUsage +
     std::string("  -i, --input FILE   the settings file to write\n"
-                "  --yes              write also when the APN is empty or no panel type is chosen\n"
+                "  --yes              write also when the APN is empty, no panel type is chosen or\n"
+                "                     the settings hold what the device cannot work with (a GPRS\n"
+                "                     channel without server or on port 0, primary and backup on\n"
+                "                     one channel, SMS events for a telephone without a number, a\n"
+                "                     period switched on with the value 0); all are listed first\n"
                 "  --dry-run          stop before writing: nothing is sent to the device\n"
                 "\n"
                 "Exit status 0 on success, 1 when the device, the file or a check refuses\n"

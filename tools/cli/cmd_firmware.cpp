@@ -2,32 +2,47 @@
 // page does and tells what it holds, or why it would be refused.
 
 #include "Cli.h"
+#include "DeviceSession.h"
+#include "FirmwareInfo.h"
 #include "N_Firmware.h"
+#include "N_Language.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
 const char* const kUsage = "usage: nconfig-cli firmware info FILE\n"
                            "\n"
-                           "Checks the firmware file FILE (.prg) and prints its version code and\n"
-                           "the number of 520-byte packets it is sent in. Exit status 1 and the\n"
-                           "reason when the file is not a valid firmware file.\n";
+                           "Checks the firmware file FILE (.prg) and prints what the firmware page\n"
+                           "shows for it: the model its name is for, its version, the number of\n"
+                           "520-byte packets it is sent in and the size of the image. Exit status 1\n"
+                           "and the reason when the file is not a valid firmware file.\n";
 
 int Info(const std::string& path) {
+    // The texts come from the language file, as the window's do.
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "nconfig-cli";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    CreateTranslator();
     TFirmware firmware;
     // The command line comes in the local 8-bit encoding (the ANSI code page on
     // Windows); the firmware file takes its path in UTF-8.
-    if (!firmware.LoadFirmware(QString::fromLocal8Bit(path.c_str()).toStdString())) {
-        std::cerr << "nconfig-cli: " << path
-                  << ": not a valid firmware file: " << FirmwareFaultText(firmware.LastFault()) << '\n';
+    const QString file = QString::fromLocal8Bit(path.c_str());
+    if (!firmware.LoadFirmware(file.toStdString())) {
+        std::cerr << "nconfig-cli: " << path << ": not a valid firmware file: "
+                  << cli::ConsoleText(FirmwareFaultReason(firmware.LastFault())) << '\n';
         return cli::Failed;
     }
-    std::cout << "version code: " << firmware.VersionCode() << '\n'
-              << "packet count: " << firmware.PacketCount() << '\n'
-              << "image bytes: " << std::size_t(firmware.PacketCount()) * kFirmwarePacketSize << '\n';
+    for (const QString& line : FirmwareInfoLines(firmware, file))
+        std::cout << cli::ConsoleText(line) << '\n';
     return cli::Ok;
 }
 

@@ -8,6 +8,7 @@
 #include "ConfigSession.h"
 #include "Console.h"
 #include "FirmwareBackup.h"
+#include "FirmwareInfo.h"
 #include "FirmwareUpdate.h"
 #include "N_Common.h"
 #include "N_Firmware.h"
@@ -222,7 +223,8 @@ int FlashCommand(const cli::Args& args) {
     {
         TFirmware probe;
         if (!probe.LoadFirmware(path.toStdString())) {
-            printError(options.file + ": not a valid firmware file: " + FirmwareFaultText(probe.LastFault()));
+            printError(options.file + ": not a valid firmware file: " +
+                       consoleText(FirmwareFaultReason(probe.LastFault())));
             return cli::Failed;
         }
     }
@@ -244,13 +246,8 @@ int FlashCommand(const cli::Args& args) {
     switch (update.SelectFirmwareFile(path)) {
     case TFirmwareUpdate::TChoice::Accepted:
         break;
-    case TFirmwareUpdate::TChoice::WrongModel:
-        printError(options.file + ": the file name must begin with the model of the device (" +
-                   TFirmwareUpdate::ModelCode(model).toStdString() + ")");
-        config.Close();
-        return cli::Failed;
     default:
-        printError(options.file + ": " + FirmwareFaultText(firmware.LastFault()));
+        // The update has said why (ShowError).
         config.Close();
         return cli::Failed;
     }
