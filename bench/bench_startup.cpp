@@ -4,9 +4,15 @@
 //
 //   build-bench/bin/bench_startup                 # figures, then the benchmark
 //   build-bench/bin/bench_startup --startup-only  # figures only
+//   build-bench/bin/bench_startup --startup-only --remembered
+//       the same with a remembered access code that the credential store is
+//       asked for (run it without a session bus, or in a D-Bus session with a
+//       Secret Service: tests/ui/private-secret-service.sh store COMMAND...),
+//       and the time until the code has come
 
 #include "Main.h"
 #include "N_About.h"
+#include "RememberedAccessCode.h"
 #include "SettingsStore.h"
 
 #include <QApplication>
@@ -62,9 +68,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bool startupOnly = false;
+    bool remembered = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--startup-only") == 0)
+            startupOnly = true;
+        if (std::strcmp(argv[i], "--remembered") == 0)
+            remembered = true;
+    }
     // Never touch the user's preferences.
     QTemporaryDir settings;
     SettingsStore::setFolder(settings.path());
+    if (remembered) {
+        // An earlier run that remembered its code; the store is asked for it.
+        const QString key = QStringLiteral("Software\\Nconfig");
+        SettingsStore::writeBool(key, QStringLiteral("Remember"), true, true);
+        SettingsStore::writeString(key, QStringLiteral("AccessCode"), QStringLiteral("123400"), true);
+        qputenv("NCONFIG_CREDENTIAL_STORE", "on");
+    }
 
     {
         TMainFormFrm window;
@@ -75,13 +96,14 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         std::printf("startup: process start to main window shown: %.0f ms\n", MsSinceProcessStart());
         std::printf("startup: resident memory with the window shown: %.1f MiB\n", ResidentKiB() / 1024.0);
+        if (remembered) {
+            window.AwaitRememberedCode();
+            std::printf("startup: process start to remembered code loaded: %.0f ms (from the %s)\n",
+                        MsSinceProcessStart(), qPrintable(window.RememberedCode()->Place()));
+        }
         std::fflush(stdout);
     }
 
-    bool startupOnly = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--startup-only") == 0)
-            startupOnly = true;
     if (startupOnly)
         return 0;
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,10 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev libbenchmark-dev
       xvfb xauth fonts-dejavu-core)
+# Qt's own translations (message box buttons, file dialogs); the credential
+# store for the remembered access code (QtKeychain, and libsecret, which it
+# loads to reach the Secret Service); a private Secret Service for its tests.
+pkgs+=(qt6-translations-l10n qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon)
 # "package" adds what builds the Debian package (dpkg-shlibdeps) and checks its
 # desktop entry and software-centre description.
 [ "${1:-}" = "package" ] && pkgs+=(dpkg-dev file desktop-file-utils appstream)

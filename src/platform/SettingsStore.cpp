@@ -100,6 +100,8 @@ QString folder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/nconfig");
 }
 
+bool folderRedirected() { return !folderOverride().isEmpty(); }
+
 bool keyExists(const QString& key)
 {
     auto loc = locate(key);
@@ -132,6 +134,18 @@ bool writeBool(const QString& key, const QString& name, bool value, bool create)
 {
     // Stored as 1 or 0, the way the registry keeps booleans.
     return write(key, name, value ? 1 : 0, create);
+}
+
+bool removeValue(const QString& key, const QString& name)
+{
+    auto loc = locate(key);
+    if (!loc || !exists(*loc))
+        return true;
+    if (!loc->settings->contains(name))
+        return true;
+    loc->settings->remove(name);
+    loc->settings->sync();
+    return loc->settings->status() == QSettings::NoError && !loc->settings->contains(name);
 }
 
 } // namespace SettingsStore

@@ -21,6 +21,10 @@ namespace SettingsStore {
 void setFolder(const QString& folder);
 QString folder();
 
+// True when the folder was set (NCONFIG_SETTINGS_DIR or setFolder): the
+// preferences are not the user's own (tests, a copy run from elsewhere).
+bool folderRedirected();
+
 bool keyExists(const QString& key);
 
 // The value, or nothing when the key or the value does not exist.
@@ -31,5 +35,8 @@ std::optional<bool> readBool(const QString& key, const QString& name);
 // Returns true when the value was written.
 bool writeString(const QString& key, const QString& name, const QString& value, bool create);
 bool writeBool(const QString& key, const QString& name, bool value, bool create);
+
+// Removes a value; true when it is gone (also when it was not there).
+bool removeValue(const QString& key, const QString& name);
 
 } // namespace SettingsStore

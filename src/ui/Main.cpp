@@ -22,6 +22,7 @@
 #include "PageSettings.h"
 #include "PageTextSms.h"
 #include "Prompts.h"
+#include "RememberedAccessCode.h"
 #include "SectionTree.h"
 #include "SettingsFileFlow.h"
 #include "SettingsStore.h"
@@ -326,6 +327,7 @@ void TMainFormFrm::FormCreate() {
         });
 
     m_login.SetAccessCode(kDefaultAccessCode);
+    m_rememberedCode = new TRememberedAccessCode(m_login, kPreferencesKey, this);
     ReadPreferences();
     CreateConnections();
     TConnections::LoadPortSetting(*m_mainComPort, TConnections::kPortSettingName);
@@ -339,7 +341,7 @@ void TMainFormFrm::FormCreate() {
 
     m_firmwareUpdate = std::make_unique<TFirmwareUpdate>(m_dataComm.get(), m_firmware.get(), FirmwareTbs);
     FirmwareTbs->Attach(m_firmwareUpdate.get(),
-                        {[this] { return StatusDevPanel->text(); }, [this] { return m_login.AccessCode(); },
+                        {[this] { return StatusDevPanel->text(); }, [this] { return CurrentAccessCode(); },
                          [this](bool busy) { SetFirmwareTransferBusy(busy); }});
     // Before a firmware update the device's configuration is offered to be saved,
     // in a folder of the user's documents, named after the device and the day.
@@ -446,9 +448,9 @@ void TMainFormFrm::ReadPreferences() {
         m_login.SetRememberAccessCode(*remember);
     if (const auto readAfter = SettingsStore::readBool(kPreferencesKey, QStringLiteral("ReadAfterConnect")))
         MainTbs->ReadAfterConnectChk()->setChecked(*readAfter);
-    if (m_login.Remember())
-        if (const auto code = SettingsStore::readString(kPreferencesKey, QStringLiteral("AccessCode")))
-            m_login.SetAccessCode(TextCodec::fromQString(*code));
+    // The remembered code: from the credential store (asynchronously) or the
+    // preferences.
+    m_rememberedCode->Load();
 }
 
 void TMainFormFrm::WritePreferences() {
@@ -457,9 +459,12 @@ void TMainFormFrm::WritePreferences() {
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("Remember"), m_login.Remember(), false);
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("ReadAfterConnect"),
                              MainTbs->ReadAfterConnectChk()->isChecked(), false);
-    if (m_login.Remember())
-        SettingsStore::writeString(kPreferencesKey, QStringLiteral("AccessCode"),
-                                   TextCodec::toQString(m_login.AccessCode()), false);
+    m_rememberedCode->Save();
+}
+
+void TMainFormFrm::AwaitRememberedCode() {
+    if (m_rememberedCode)
+        m_rememberedCode->AwaitLoaded();
 }
 
 // ---------------------------------------------------------------- section tree
@@ -691,6 +696,9 @@ void TMainFormFrm::EndWaitWindow() {
 }
 
 std::string TMainFormFrm::CurrentAccessCode() const {
+    // The remembered code may still be on its way from the credential store.
+    if (m_rememberedCode)
+        m_rememberedCode->AwaitLoaded();
     return m_login.AccessCode();
 }
 

@@ -35,6 +35,7 @@ class TConfigurationFlow;
 class TFirmwareBackup;
 class TFirmwareUpdate;
 class TSettingsFileFlow;
+class TRememberedAccessCode;
 class TShortcutFilter;
 class TStatusPanel;
 class TTcpServer;
@@ -116,6 +117,10 @@ public:
     bool LinkIdle() override;
 
     TLoginState& Login() { return m_login; }
+    // Waits (bounded) until the remembered access code has come from the
+    // credential store, if it is still on its way.
+    void AwaitRememberedCode();
+    TRememberedAccessCode* RememberedCode() const { return m_rememberedCode; }
     TDataCommunication* DataComm() const { return m_dataComm.get(); }
     TConnections* Connections() const { return m_connections; }
     TComPort* MainComPort() const { return m_mainComPort; }
@@ -199,6 +204,7 @@ private:
     void WireWorkflows();
 
     TLoginState m_login;
+    TRememberedAccessCode* m_rememberedCode = nullptr;
     TComPort* m_mainComPort = nullptr;
     TTcpServer* m_tcpServer = nullptr;
     TConnections* m_connections = nullptr;

@@ -13,6 +13,10 @@ QString TWindowWorkflowHost::Lookup(const QString& key) {
     return m_window.Lookup(key);
 }
 
+void TWindowWorkflowHost::AwaitLogin() {
+    m_window.AwaitRememberedCode();
+}
+
 bool TWindowWorkflowHost::AskAccessCode(std::string& code, bool& remember) {
     return ::AskAccessCode(code, remember, &m_window);
 }

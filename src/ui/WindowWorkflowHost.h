@@ -12,6 +12,7 @@ public:
     explicit TWindowWorkflowHost(TMainFormFrm& window) : m_window(window) {}
 
     QString Lookup(const QString& key) override;
+    void AwaitLogin() override;
     bool AskAccessCode(std::string& code, bool& remember) override;
     void ShowWaitWindow() override;
     void EndWaitWindow() override;

@@ -174,6 +174,7 @@ TFlowResult TConfigurationFlow::WriteConfiguration() {
 }
 
 TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
+    m_host.AwaitLogin();
     m_catalogue.RestoreChannelLists();
     bool skipPrompt = m_login.Remember();
     bool remember = m_login.Remember();
@@ -330,6 +331,7 @@ bool TConfigurationFlow::SendGroups(TWriteGroups& sent, QString& reason) {
 }
 
 TFlowResult TConfigurationFlow::WriteConfigurationInner() {
+    m_host.AwaitLogin();
     if (!CheckBeforeSendingInner())
         return TFlowResult::Refused;
     m_host.ShowWaitWindow();

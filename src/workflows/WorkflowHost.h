@@ -16,6 +16,10 @@ public:
     // Translation of a message key.
     virtual QString Lookup(const QString& key) = 0;
 
+    // Before a command uses the login's access code: the remembered code, if
+    // it is still on its way (from a credential store), is waited for, briefly.
+    virtual void AwaitLogin() {}
+
     // The access code question, prefilled from the wire code and the remember
     // flag. True when the user confirmed: the code (six characters, as sent)
     // and the flag are then replaced; false leaves both as they were.
