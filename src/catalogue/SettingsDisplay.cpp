@@ -98,8 +98,6 @@ private:
         return text.isEmpty() ? number : number + QLatin1Char(' ') + text;
     }
 
-    static QString LabelOf(const QWidget* field) { return FieldCaption(field); }
-
     static QString HeaderOf(const TNextGrid* grid, int column) {
         const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
         return header ? Plain(header->text()) : QString();
@@ -230,11 +228,11 @@ private:
     // A field named by its label: an edit, a number, a list.
     void Field(const std::string& id, const QLineEdit* edit, QString caption = {}, const QLabel* unit = nullptr) {
         if (caption.isEmpty())
-            caption = LabelOf(edit);
+            caption = FieldCaption(edit);
         AddItem(id, edit, caption, {{edit, caption, WithUnit(FieldText(edit), unit), IsSecretField(edit)}});
     }
     void List(const std::string& id, const QComboBox* list) {
-        const QString caption = LabelOf(list);
+        const QString caption = FieldCaption(list);
         TPart part{list, caption, Choice(list)};
         // The device's own lists are empty until a device or a file gave them.
         part.NoValue = list->count() == 0;
@@ -278,7 +276,7 @@ private:
         QString account = main->AccountNrEdt()->text();
         if (main->AccountNrEdt()->HexMode())
             account += QStringLiteral(" (") + Plain(main->HexChk()->text()) + QLatin1Char(')');
-        const QString accountCaption = LabelOf(main->AccountNrEdt());
+        const QString accountCaption = FieldCaption(main->AccountNrEdt());
         AddItem("010", main->AccountNrEdt(), accountCaption, {{main->AccountNrEdt(), accountCaption, account}});
         Field("011", main->SimCardPinEdt());
         if (panelNumber)
@@ -292,7 +290,7 @@ private:
         Period("023", main->DATAPingTimeChk(), main->DataPingTimeSpn(), main->minLb1());
         Period("016", main->TestTimeChk(), main->TestTimeSpn(), main->hLab());
         Field("022", main->ReturnToPrimaryAfterEdt(), {}, main->sLb1());
-        const QString smsMode = LabelOf(main->SMSmodeAfterSpn());
+        const QString smsMode = FieldCaption(main->SMSmodeAfterSpn());
         AddItem("017", main->SMSmodeAfterSpn(), smsMode,
                 {{main->SMSmodeAfterSpn(), smsMode, WithUnit(main->SMSmodeAfterSpn()->text(), main->timesLab())}});
         Period("015", main->SMSPingTimeChk(), main->SMSPingTimeSpn(), main->minLab());
@@ -318,13 +316,13 @@ private:
         Field("040", rep->ServerIPaddress1Edt(),
               Plain(rep->ServerIP1AddressLab()->text()) + QLatin1Char(' ') + Plain(rep->orDomainLa1()->text()));
         Field("041", rep->PortSpn(),
-              LabelOf(rep->PortSpn()) + QStringLiteral(" (") + LabelOf(rep->ReportingPrimaryCmb()) +
+              FieldCaption(rep->PortSpn()) + QStringLiteral(" (") + FieldCaption(rep->ReportingPrimaryCmb()) +
                   QLatin1Char(')'));
         Field("042", rep->Tel1Edt());
         Field("050", rep->ServerIPAddress2Edt(),
               Plain(rep->ServerIP2AddressLab()->text()) + QLatin1Char(' ') + Plain(rep->orDomainLab()->text()));
         Field("051", rep->PortSp1(),
-              LabelOf(rep->PortSp1()) + QStringLiteral(" (") + LabelOf(rep->ReportingBackupCmb()) +
+              FieldCaption(rep->PortSp1()) + QStringLiteral(" (") + FieldCaption(rep->ReportingBackupCmb()) +
                   QLatin1Char(')'));
         Field("052", rep->Tel2Spn());
         Field("060", rep->SecondBackupTelEdt());
@@ -342,7 +340,7 @@ private:
               {rep->hexCh1(), rep->encryptionEnabledChk(), rep->cidPingChk()});
         std::vector<TPart> event;
         for (const TMaskEdit* edit : {rep->cidCodeEdt(), rep->cidGroupEdt(), rep->cidZoneEdt()})
-            event.push_back({edit, LabelOf(edit), edit->text()});
+            event.push_back({edit, FieldCaption(edit), edit->text()});
         AddItem("073", rep->cidCodeEdt(), Plain(rep->cidPingChk()->text()), std::move(event), nullptr, true);
 
         SpecialEventCodes(rep->SpecialEventCodesGrd());
@@ -422,7 +420,7 @@ private:
     // A names table: one item per row, its number and name side by side.
     void Names(int group, const TNextGrid* grid) {
         TShownTable table;
-        table.Caption = LabelOf(grid);
+        table.Caption = FieldCaption(grid);
         for (int row = 0; row < grid->rowCount(); ++row) {
             const std::string id = std::to_string(group * 100 + row);
             const QString number = grid->CellText(row, 0);
@@ -455,7 +453,7 @@ private:
                                                             {'7', m_c.GPRSGSMReportingTbs->ProtocolCmb()},
                                                             {'8', m_c.TextSMSreportingTbs->SMSlanguageCmb()}};
         for (const auto& [digit, list] : lists) {
-            const QString label = LabelOf(list);
+            const QString label = FieldCaption(list);
             for (int i = 0; i < list->count() && i < 100; ++i) {
                 const QString caption = Text("FieldEntry").arg(label).arg(i + 1);
                 const std::string id = std::to_string((digit - '0') * 100 + i);
