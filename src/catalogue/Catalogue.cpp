@@ -148,8 +148,12 @@ THeadlessPages::THeadlessPages() : m_owner(std::make_unique<QWidget>()) {
     m_controls.StatusVerPanel = new TStatusPanel("StatusVerPanel", 110, owner);
     // Captions as the window's translator gives them, so that the pages name
     // their settings in the language in force (see TSettingsDisplay).
+    Translate();
+}
+
+void THeadlessPages::Translate() {
     if (TNLanguage* translator = Translator()) {
-        const auto children = owner->findChildren<QObject*>();
+        const auto children = m_owner->findChildren<QObject*>();
         for (QObject* child : children)
             translator->TranslateComponent(child);
     }

@@ -215,6 +215,10 @@ public:
     THeadlessPages& operator=(const THeadlessPages&) = delete;
 
     const TCatalogueControls& Controls() const { return m_controls; }
+    // Translates the captions again in the language now in force, as the
+    // translator translates the window (the catalogue's own texts follow with
+    // TCatalogue::Retranslate). Nothing happens without a translator.
+    void Translate();
 
 private:
     std::unique_ptr<QWidget> m_owner;
