@@ -188,8 +188,9 @@ private:
     // names it; with `qualify` the walk names each part by the item and the
     // part ("Contact ID ping, Zone"), else by the part alone. Items outside
     // the walk (the entries of the device's lists) are only looked up.
-    void AddItem(const std::string& id, const QWidget* anchor, const QString& caption, std::vector<TPart> parts,
-                 const QLabel* groupLabel = nullptr, bool qualify = false, bool walk = true) {
+    void AddItem(const std::string& id, const QWidget* anchor, const QString& caption,
+                 std::vector<TPart> parts, const QLabel* groupLabel = nullptr, bool qualify = false,
+                 bool walk = true) {
         const TPlace place = PlaceOf(anchor, groupLabel);
         TShownItem item;
         item.Id = id;
@@ -216,8 +217,9 @@ private:
         item.Shown = !shown.empty();
         // An item of several controls: the parts the pages show, or all of them
         // for an item they do not show.
-        item.Value = item.Settings.size() == 1 ? item.Settings.front().Value
-                                               : (item.Shown ? shownValues : allValues).join(QStringLiteral(", "));
+        item.Value = item.Settings.size() == 1
+                         ? item.Settings.front().Value
+                         : (item.Shown ? shownValues : allValues).join(QStringLiteral(", "));
         m_items.push_back(std::move(item));
         if (walk && !shown.empty()) {
             TShownGroup& group = GroupIn(place);
@@ -226,7 +228,8 @@ private:
     }
 
     // A field named by its label: an edit, a number, a list.
-    void Field(const std::string& id, const QLineEdit* edit, QString caption = {}, const QLabel* unit = nullptr) {
+    void Field(const std::string& id, const QLineEdit* edit, QString caption = {},
+               const QLabel* unit = nullptr) {
         if (caption.isEmpty())
             caption = FieldCaption(edit);
         AddItem(id, edit, caption, {{edit, caption, WithUnit(FieldText(edit), unit), IsSecretField(edit)}});
@@ -277,7 +280,8 @@ private:
         if (main->AccountNrEdt()->HexMode())
             account += QStringLiteral(" (") + Plain(main->HexChk()->text()) + QLatin1Char(')');
         const QString accountCaption = FieldCaption(main->AccountNrEdt());
-        AddItem("010", main->AccountNrEdt(), accountCaption, {{main->AccountNrEdt(), accountCaption, account}});
+        AddItem("010", main->AccountNrEdt(), accountCaption,
+                {{main->AccountNrEdt(), accountCaption, account}});
         Field("011", main->SimCardPinEdt());
         if (panelNumber)
             Field("070", main->panelNrEdt());
@@ -292,7 +296,8 @@ private:
         Field("022", main->ReturnToPrimaryAfterEdt(), {}, main->sLb1());
         const QString smsMode = FieldCaption(main->SMSmodeAfterSpn());
         AddItem("017", main->SMSmodeAfterSpn(), smsMode,
-                {{main->SMSmodeAfterSpn(), smsMode, WithUnit(main->SMSmodeAfterSpn()->text(), main->timesLab())}});
+                {{main->SMSmodeAfterSpn(), smsMode,
+                  WithUnit(main->SMSmodeAfterSpn()->text(), main->timesLab())}});
         Period("015", main->SMSPingTimeChk(), main->SMSPingTimeSpn(), main->minLab());
     }
 
@@ -313,17 +318,18 @@ private:
 
         // The server fields carry a second line under their label; the two
         // ports have the same label, each stands under its channel.
-        Field("040", rep->ServerIPaddress1Edt(),
-              Plain(rep->ServerIP1AddressLab()->text()) + QLatin1Char(' ') + Plain(rep->orDomainLa1()->text()));
-        Field("041", rep->PortSpn(),
-              FieldCaption(rep->PortSpn()) + QStringLiteral(" (") + FieldCaption(rep->ReportingPrimaryCmb()) +
-                  QLatin1Char(')'));
+        const auto server = [&](const char* id, QLineEdit* edit, const QLabel* label, const QLabel* second) {
+            Field(id, edit, Plain(label->text()) + QLatin1Char(' ') + Plain(second->text()));
+        };
+        const auto port = [&](const char* id, QLineEdit* edit, const QComboBox* channel) {
+            Field(id, edit,
+                  FieldCaption(edit) + QStringLiteral(" (") + FieldCaption(channel) + QLatin1Char(')'));
+        };
+        server("040", rep->ServerIPaddress1Edt(), rep->ServerIP1AddressLab(), rep->orDomainLa1());
+        port("041", rep->PortSpn(), rep->ReportingPrimaryCmb());
         Field("042", rep->Tel1Edt());
-        Field("050", rep->ServerIPAddress2Edt(),
-              Plain(rep->ServerIP2AddressLab()->text()) + QLatin1Char(' ') + Plain(rep->orDomainLab()->text()));
-        Field("051", rep->PortSp1(),
-              FieldCaption(rep->PortSp1()) + QStringLiteral(" (") + FieldCaption(rep->ReportingBackupCmb()) +
-                  QLatin1Char(')'));
+        server("050", rep->ServerIPAddress2Edt(), rep->ServerIP2AddressLab(), rep->orDomainLab());
+        port("051", rep->PortSp1(), rep->ReportingBackupCmb());
         Field("052", rep->Tel2Spn());
         Field("060", rep->SecondBackupTelEdt());
         if (!n05)
@@ -395,8 +401,8 @@ private:
                 part.GridRow = row;
                 parts.push_back(part);
             }
-            AddItem("09" + std::to_string(column + 3), events, Joined(table.Columns[column], table.Columns[0]),
-                    std::move(parts), nullptr, false, false);
+            AddItem("09" + std::to_string(column + 3), events,
+                    Joined(table.Columns[column], table.Columns[0]), std::move(parts), nullptr, false, false);
         }
         for (int row = 0; row < std::min(events->rowCount(), 4); ++row) {
             if (events->isRowHidden(row))
@@ -450,8 +456,8 @@ private:
     // only looked up.
     void ListEntries() {
         const std::pair<char, const QComboBox*> lists[] = {{'6', m_c.MainTbs->PanelTypesCmb()},
-                                                            {'7', m_c.GPRSGSMReportingTbs->ProtocolCmb()},
-                                                            {'8', m_c.TextSMSreportingTbs->SMSlanguageCmb()}};
+                                                           {'7', m_c.GPRSGSMReportingTbs->ProtocolCmb()},
+                                                           {'8', m_c.TextSMSreportingTbs->SMSlanguageCmb()}};
         for (const auto& [digit, list] : lists) {
             const QString label = FieldCaption(list);
             for (int i = 0; i < list->count() && i < 100; ++i) {
@@ -507,7 +513,8 @@ void MarkSecret(QWidget* field) {
 }
 
 bool IsSecretField(const QWidget* field) {
-    if (const auto* edit = qobject_cast<const QLineEdit*>(field); edit && edit->echoMode() != QLineEdit::Normal)
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field);
+        edit && edit->echoMode() != QLineEdit::Normal)
         return true;
     return field->property(kSecretProperty).toBool();
 }

@@ -26,9 +26,9 @@ class TCatalogue;
 // (the user rights, the SIA-IP flags, the Contact ID test event) gives one
 // setting per control.
 struct TShownSetting {
-    std::string Id;   // the item the setting belongs to
-    QString Caption;  // as the pages name it
-    QString Value;    // as displayed; a secret masked unless secrets are shown
+    std::string Id;  // the item the setting belongs to
+    QString Caption; // as the pages name it
+    QString Value;   // as displayed; a secret masked unless secrets are shown
     bool Secret = false;
 };
 

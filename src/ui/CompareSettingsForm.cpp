@@ -165,7 +165,8 @@ std::vector<TSettingsDifference> TCompareSettingsFrm::Ticked() const {
     for (int i = 0; i < RowCount(); ++i) {
         const QTreeWidgetItem* row = DifferencesTrv->topLevelItem(i);
         if ((row->flags() & Qt::ItemIsUserCheckable) && row->checkState(SectionColumn) == Qt::Checked)
-            out.push_back(m_differences.at(std::size_t(row->data(SectionColumn, kIndexRole).toInt())).Difference);
+            out.push_back(
+                m_differences.at(std::size_t(row->data(SectionColumn, kIndexRole).toInt())).Difference);
     }
     return out;
 }
@@ -191,7 +192,8 @@ bool TCompareSettingsFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DifferencesTrv && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         if (QTreeWidgetItem* row = DifferencesTrv->currentItem())
-            SetTicked(DifferencesTrv->indexOfTopLevelItem(row), row->checkState(SectionColumn) != Qt::Checked);
+            SetTicked(DifferencesTrv->indexOfTopLevelItem(row),
+                      row->checkState(SectionColumn) != Qt::Checked);
         return true;
     }
     return QDialog::eventFilter(watched, event);

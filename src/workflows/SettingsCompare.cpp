@@ -233,7 +233,8 @@ void ShowSide(const TShownItem& item, const TSettingsDifference& d, const std::s
 } // namespace
 
 std::vector<TShownDifference> ShowDifferences(const std::vector<TSettingsDifference>& differences,
-                                              const TCatalogue& left, const TCatalogue& right, bool showSecrets) {
+                                              const TCatalogue& left, const TCatalogue& right,
+                                              bool showSecrets) {
     const TSettingsDisplay leftPages(left, showSecrets);
     const TSettingsDisplay rightPages(right, showSecrets);
     std::vector<TShownDifference> out;

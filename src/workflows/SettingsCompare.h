@@ -75,10 +75,10 @@ void TakeOver(TCatalogue& catalogue, const std::vector<TSettingsDifference>& cho
 // they are asked for.
 struct TShownDifference {
     TSettingsDifference Difference;
-    QString Page;    // empty for an item no page shows
+    QString Page; // empty for an item no page shows
     QString Group;
-    QString Caption; // empty for an item no page shows
-    bool Shown = false;  // the pages show the item for the device in force
+    QString Caption;    // empty for an item no page shows
+    bool Shown = false; // the pages show the item for the device in force
     bool Secret = false;
     QString LeftValue, LeftStored;   // empty when the left side does not hold the item
     QString RightValue, RightStored; // the same for the right side

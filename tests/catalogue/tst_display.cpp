@@ -32,7 +32,8 @@ TCatalogueServices NoNetwork() {
 struct ReadPages {
     THeadlessCatalogue pages;
     explicit ReadPages(EmulatorFamily family, bool full = true)
-        : pages(DeviceEmulator::ModelText(family), DeviceEmulator::DefaultVersion(family), NoNetwork(), full) {
+        : pages(DeviceEmulator::ModelText(family), DeviceEmulator::DefaultVersion(family), NoNetwork(),
+                full) {
         TPacketArray groups;
         for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(family)) {
             groups.emplace_back();
@@ -69,10 +70,6 @@ bool Bad(const QString& text) {
     return text.isEmpty() || text.contains(QLatin1Char('?'));
 }
 
-const EmulatorFamily kFamilies[] = {EmulatorFamily::N20,  EmulatorFamily::N20D, EmulatorFamily::N20_3G,
-                                    EmulatorFamily::NF20, EmulatorFamily::N20F, EmulatorFamily::N05,
-                                    EmulatorFamily::N3};
-
 } // namespace
 
 class TestSettingsDisplay : public QObject {
@@ -91,7 +88,7 @@ private slots:
     void everyItem_hasPageGroupAndCaption_inEveryLanguage() {
         for (const QString& language : Translator()->LanguageNames()) {
             UseLanguage(language);
-            for (EmulatorFamily family : kFamilies) {
+            for (EmulatorFamily family : kEmulatorFamilies) {
                 ReadPages read(family);
                 const TSettingsDisplay display(read.catalogue());
                 const auto groups = DeviceEmulator::FactoryConfiguration(family);
@@ -100,11 +97,12 @@ private slots:
                         if (item.Id <= "003")
                             continue; // the identity is the status bar's
                         const TShownItem shown = display.Item(item.Id);
-                        const QString where = language + QLatin1Char(' ') + DeviceEmulator::ModelText(family).c_str() +
-                                              QLatin1Char(' ') + QString::fromStdString(item.Id);
+                        const QString where = language + QLatin1Char(' ') +
+                                              DeviceEmulator::ModelText(family).c_str() + QLatin1Char(' ') +
+                                              QString::fromStdString(item.Id);
                         QVERIFY2(shown.Known, qPrintable(where));
-                        QVERIFY2(!Bad(shown.Page) && !Bad(shown.Caption), qPrintable(where + ": " + shown.Page +
-                                                                                     " / " + shown.Caption));
+                        QVERIFY2(!Bad(shown.Page) && !Bad(shown.Caption),
+                                 qPrintable(where + ": " + shown.Page + " / " + shown.Caption));
                         for (const TShownSetting& setting : shown.Settings)
                             QVERIFY2(!Bad(setting.Caption) && !setting.Value.contains(QLatin1Char('?')),
                                      qPrintable(where + ": " + setting.Caption + " = " + setting.Value));
@@ -163,13 +161,12 @@ private slots:
                                  << "Reporting channels"
                                  << "Backup"
                                  << "SMS";
-        QTest::newRow("channel of the second SIM card model")
-            << EmulatorFamily::N20D << "English"
-            << "020"
-            << "GPRS/GSM reporting"
-            << "Reporting channels"
-            << "Primary"
-            << "GPRS_SIM1";
+        QTest::newRow("channel of the second SIM card model") << EmulatorFamily::N20D << "English"
+                                                              << "020"
+                                                              << "GPRS/GSM reporting"
+                                                              << "Reporting channels"
+                                                              << "Primary"
+                                                              << "GPRS_SIM1";
         QTest::newRow("server with its second label line") << N20 << "Deutsch"
                                                            << "040"
                                                            << "GPRS/GSM-Übertragung"
@@ -188,12 +185,13 @@ private slots:
                                                         << "GPRS access point"
                                                         << "APN 2"
                                                         << "internet2";
-        QTest::newRow("check boxes as yes and no") << N20 << "Deutsch"
-                                                   << "029"
-                                                   << "Einstellungen"
-                                                   << "Mit dem Benutzercode änderbar"
-                                                   << "Mit dem Benutzercode änderbar"
-                                                   << "Text-SMS-Meldungen: ja, PIN der SIM-Karte: ja, Kundennummer: ja";
+        QTest::newRow("check boxes as yes and no")
+            << N20 << "Deutsch"
+            << "029"
+            << "Einstellungen"
+            << "Mit dem Benutzercode änderbar"
+            << "Mit dem Benutzercode änderbar"
+            << "Text-SMS-Meldungen: ja, PIN der SIM-Karte: ja, Kundennummer: ja";
         QTest::newRow("SIA-IP flags") << EmulatorFamily::N05 << "English"
                                       << "074"
                                       << "GPRS/GSM reporting"
@@ -224,12 +222,13 @@ private slots:
                                                                << "Phones allowed to program by SMS"
                                                                << "Tel. 2, Telephone number"
                                                                << "";
-        QTest::newRow("event ticks of a telephone") << N20 << "English"
-                                                    << "094"
-                                                    << "Text SMS reporting"
-                                                    << "Text SMS"
-                                                    << "Tel. 1, Events"
-                                                    << "Alarm/Restore: yes, Open/Close: yes, Service: yes, Special: yes";
+        QTest::newRow("event ticks of a telephone")
+            << N20 << "English"
+            << "094"
+            << "Text SMS reporting"
+            << "Text SMS"
+            << "Tel. 1, Events"
+            << "Alarm/Restore: yes, Open/Close: yes, Service: yes, Special: yes";
         QTest::newRow("event ticks without the row the model lacks")
             << EmulatorFamily::N20F << "English"
             << "095"
@@ -335,7 +334,8 @@ private slots:
         ReadPages n05(EmulatorFamily::N05);
         QCOMPARE(TSettingsDisplay(n05.catalogue()).Item("019").Value,
                  n05.catalogue().Controls().GPRSGSMReportingTbs->EncryptionKeyEdt()->displayText());
-        QCOMPARE(TSettingsDisplay(n05.catalogue(), true).Item("019").Value, QStringLiteral("0123456789ABCDEF"));
+        QCOMPARE(TSettingsDisplay(n05.catalogue(), true).Item("019").Value,
+                 QStringLiteral("0123456789ABCDEF"));
     }
 
     // Pages in the order of the section tree, groups in page order, tables
@@ -346,7 +346,8 @@ private slots:
         QStringList pages;
         for (const TShownPage& page : display.Pages())
             pages << page.Caption;
-        QCOMPARE(pages, (QStringList{"General settings", "GPRS/GSM reporting", "Text SMS reporting", "Settings"}));
+        QCOMPARE(pages,
+                 (QStringList{"General settings", "GPRS/GSM reporting", "Text SMS reporting", "Settings"}));
         QStringList groups;
         for (const TShownGroup& group : display.Pages()[0].Groups)
             groups << group.Caption;
@@ -408,7 +409,8 @@ private slots:
         const TSettingsDisplay original(read.catalogue());
         const TSettingsDisplay copied(copy.Catalogue());
         QCOMPARE(copied.Pages().size(), original.Pages().size());
-        for (const char* id : {"010", "013", "014", "018", "020", "021", "026", "029", "035", "094", "302", "511"}) {
+        for (const char* id :
+             {"010", "013", "014", "018", "020", "021", "026", "029", "035", "094", "302", "511"}) {
             QCOMPARE(copied.Item(id).Value, original.Item(id).Value);
             QCOMPARE(copied.Item(id).Shown, original.Item(id).Shown);
         }
@@ -453,9 +455,12 @@ private slots:
                                                << "Dev: N05";
         QTest::newRow("a family member") << "W32"
                                          << "Dev: W32";
-        QTest::newRow("unknown") << "N99" << "";
-        QTest::newRow("a longer text of a known prefix") << "N20DX" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("unknown") << "N99"
+                                 << "";
+        QTest::newRow("a longer text of a known prefix") << "N20DX"
+                                                         << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void modelTexts_asTyped() {
         QFETCH(QString, typed);

@@ -7,11 +7,11 @@
 #include "ListCodes.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
-#include "SettingsDisplay.h"
 #include "PageReporting.h"
 #include "PageTextSms.h"
 #include "ScriptedPrompts.h"
 #include "SettingsCompare.h"
+#include "SettingsDisplay.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
 #include "Texts.h"
@@ -94,10 +94,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-const EmulatorFamily kFamilies[] = {EmulatorFamily::N20,  EmulatorFamily::N20D, EmulatorFamily::N20_3G,
-                                    EmulatorFamily::NF20, EmulatorFamily::N20F, EmulatorFamily::N05,
-                                    EmulatorFamily::N3};
 
 } // namespace
 
@@ -244,9 +240,9 @@ private slots:
         const QByteArray file = Edited(pages.saved(), "030internet=>030other|\\n031\\n=>\\n038x\\n");
         const auto differences =
             ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
-        TCompareSettingsFrm dialog(QStringLiteral("/site/reference.nst"),
-                                   ShowPagesAgainstFile(differences, pages.catalogue,
-                                                        TSettingsFile::Parse(file.toStdString())));
+        TCompareSettingsFrm dialog(
+            QStringLiteral("/site/reference.nst"),
+            ShowPagesAgainstFile(differences, pages.catalogue, TSettingsFile::Parse(file.toStdString())));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.RowCount(), 3);
@@ -291,9 +287,11 @@ private slots:
 
     void dialog_escapeCloses() {
         Pages pages;
-        const TPacketArray file = TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString());
-        TCompareSettingsFrm dialog(QStringLiteral("a.nst"),
-                                   ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
+        const TPacketArray file =
+            TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString());
+        TCompareSettingsFrm dialog(
+            QStringLiteral("a.nst"),
+            ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.SetTicked(0, true);
@@ -303,11 +301,13 @@ private slots:
 
     void dialog_speaksEveryLanguage() {
         Pages pages;
-        const TPacketArray file = TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString());
+        const TPacketArray file =
+            TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString());
         const auto differences = ComparePagesWithFile(pages.catalogue, file);
         for (const QString& language : Translator()->LanguageNames()) {
             pages.useLanguage(language);
-            TCompareSettingsFrm dialog(QStringLiteral("a.nst"), ShowPagesAgainstFile(differences, pages.catalogue, file));
+            TCompareSettingsFrm dialog(QStringLiteral("a.nst"),
+                                       ShowPagesAgainstFile(differences, pages.catalogue, file));
             QStringList texts{dialog.windowTitle(),          dialog.NoLangFileLab->text(),
                               dialog.CompareHintLab->text(), dialog.TickAllBtn->text(),
                               dialog.TickNoneBtn->text(),    dialog.TakeOverBtn->text(),
@@ -321,7 +321,8 @@ private slots:
                          qPrintable(language + ": " + text));
         }
         pages.useLanguage(QStringLiteral("Deutsch"));
-        TCompareSettingsFrm german(QStringLiteral("a.nst"), ShowPagesAgainstFile(differences, pages.catalogue, file));
+        TCompareSettingsFrm german(QStringLiteral("a.nst"),
+                                   ShowPagesAgainstFile(differences, pages.catalogue, file));
         QCOMPARE(german.DifferencesTrv->topLevelItem(0)->text(0), QStringLiteral("GPRS/GSM-Übertragung"));
     }
 
@@ -330,16 +331,18 @@ private slots:
     void differences_ofEveryFamilysItems_namedInEveryLanguage() {
         for (const QString& language : Translator()->LanguageNames()) {
             UseLanguage(language);
-            for (EmulatorFamily family : kFamilies) {
+            for (EmulatorFamily family : kEmulatorFamilies) {
                 Pages pages(family);
                 // Everything the pages hold is missing from an empty file.
-                const auto rows = ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, {}), pages.catalogue, {});
+                const auto rows =
+                    ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, {}), pages.catalogue, {});
                 QVERIFY(rows.size() > 100);
                 for (const TShownDifference& row : rows) {
                     const QString where = language + QLatin1Char(' ') +
                                           DeviceEmulator::ModelText(family).c_str() + QLatin1Char(' ') +
                                           QString::fromStdString(row.Difference.id);
-                    QVERIFY2(!row.Page.isEmpty() && !row.Caption.isEmpty() && !row.Page.contains(QLatin1Char('?')) &&
+                    QVERIFY2(!row.Page.isEmpty() && !row.Caption.isEmpty() &&
+                                 !row.Page.contains(QLatin1Char('?')) &&
                                  !row.Caption.contains(QLatin1Char('?')),
                              qPrintable(where + ": " + row.Page + " / " + row.Caption));
                     QVERIFY(!row.HasRight());
@@ -400,11 +403,11 @@ private slots:
                                    << "002 Anna"
                                    << "002 Anna";
         QTest::newRow("a setting this device does not have: as stored") << "English"
-                                                                         << "035"
-                                                                         << "APN"
-                                                                         << ""
-                                                                         << "second"
-                                                                         << "second";
+                                                                        << "035"
+                                                                        << "APN"
+                                                                        << ""
+                                                                        << "second"
+                                                                        << "second";
     }
     void dialog_showsValuesAsThePagesDisplayThem() {
         QFETCH(QString, language);
@@ -416,8 +419,9 @@ private slots:
                                   "02601=>02602|0290111=>0290101|301002 User 2=>301002 Anna|"
                                   "\\n040=>\\n035second\\n040")
                 .toStdString());
-        TCompareSettingsFrm dialog(QStringLiteral("a.nst"),
-                                   ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
+        TCompareSettingsFrm dialog(
+            QStringLiteral("a.nst"),
+            ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
         const QTreeWidgetItem* row = nullptr;
         for (int i = 0; i < dialog.RowCount(); ++i)
             if (dialog.DifferencesTrv->topLevelItem(i)->text(1) == id)
@@ -438,10 +442,11 @@ private slots:
 
     void dialog_masksSecrets() {
         Pages pages;
-        const TPacketArray file =
-            TSettingsFile::Parse(Edited(pages.saved(), "019123456=>019654321|\\n032\\n=>\\n032pw\\n").toStdString());
+        const TPacketArray file = TSettingsFile::Parse(
+            Edited(pages.saved(), "019123456=>019654321|\\n032\\n=>\\n032pw\\n").toStdString());
         const auto differences = ComparePagesWithFile(pages.catalogue, file);
-        TCompareSettingsFrm dialog(QStringLiteral("a.nst"), ShowPagesAgainstFile(differences, pages.catalogue, file));
+        TCompareSettingsFrm dialog(QStringLiteral("a.nst"),
+                                   ShowPagesAgainstFile(differences, pages.catalogue, file));
         QCOMPARE(dialog.RowCount(), 2);
         for (int i = 0; i < dialog.RowCount(); ++i) {
             const QTreeWidgetItem* row = dialog.DifferencesTrv->topLevelItem(i);
@@ -453,7 +458,8 @@ private slots:
         }
         const QTreeWidgetItem* key = dialog.DifferencesTrv->topLevelItem(0);
         QCOMPARE(key->text(1), QStringLiteral("019"));
-        QCOMPARE(key->text(4), pages.catalogue.Controls().GPRSGSMReportingTbs->EncryptionKeySpn()->displayText());
+        QCOMPARE(key->text(4),
+                 pages.catalogue.Controls().GPRSGSMReportingTbs->EncryptionKeySpn()->displayText());
         QCOMPARE(dialog.DifferencesTrv->topLevelItem(1)->text(4), MaskedText(QStringLiteral("pw")));
         // Asked for, the secrets are shown.
         const auto shown = ShowPagesAgainstFile(differences, pages.catalogue, file, true);
@@ -471,8 +477,9 @@ private slots:
             Pages pages(EmulatorFamily::N20D);
             pages.useLanguage(language);
             const TPacketArray file = TSettingsFile::Parse(Edited(pages.saved(), edits).toStdString());
-            TCompareSettingsFrm dialog(QStringLiteral("a.nst"),
-                                       ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
+            TCompareSettingsFrm dialog(
+                QStringLiteral("a.nst"),
+                ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QTreeWidget* view = dialog.DifferencesTrv;
@@ -480,7 +487,8 @@ private slots:
             for (int c = 0; c < view->columnCount(); ++c) {
                 const int shown = view->columnWidth(c);
                 view->resizeColumnToContents(c);
-                QVERIFY2(view->columnWidth(c) <= shown, qPrintable(language + QStringLiteral(" column %1").arg(c)));
+                QVERIFY2(view->columnWidth(c) <= shown,
+                         qPrintable(language + QStringLiteral(" column %1").arg(c)));
             }
         }
     }
@@ -555,9 +563,9 @@ private slots:
             ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
         for (const QString& language : Translator()->LanguageNames()) {
             pages.useLanguage(language);
-            TCompareSettingsFrm dialog(QStringLiteral("/home/installer/sites/Warehouse-North.nst"),
-                                       ShowPagesAgainstFile(differences, pages.catalogue,
-                                                            TSettingsFile::Parse(file.toStdString())));
+            TCompareSettingsFrm dialog(
+                QStringLiteral("/home/installer/sites/Warehouse-North.nst"),
+                ShowPagesAgainstFile(differences, pages.catalogue, TSettingsFile::Parse(file.toStdString())));
             dialog.SetTicked(0, true);
             dialog.SetTicked(1, true);
             dialog.show();
