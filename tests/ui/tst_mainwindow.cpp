@@ -35,6 +35,7 @@
 #include "TempSettings.h"
 #include "TextCodec.h"
 #include "Texts.h"
+#include "WriteWarnings.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
@@ -43,9 +44,11 @@
 #include <QHelpEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,6 +56,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1306,6 +1310,81 @@ private slots:
                     });
             window.FirmwareTbs->StartBtn()->click();
             QVERIFY(saved);
+        }
+        UseLanguage(Translator()->LanguageNames().value(0));
+    }
+
+    // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves in every language a
+    // Yes/No question (the write warnings), the file dialog of Open, the
+    // firmware page with a file chosen and the status bar while the window
+    // waits for a remote device, for a look by eye (run under a real display
+    // server for true fonts).
+    void finishScreenshots_whenRequested() {
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("NCONFIG_SCREENSHOT_DIR not set");
+        CreateTranslator();
+        for (const QString& language : Translator()->LanguageNames()) {
+            UseLanguage(language);
+            const auto save = [&](QWidget* widget, const char* name) {
+                QVERIFY(widget->grab().save(QStringLiteral("%1/finish-%2-%3.png").arg(folder, language, name)));
+            };
+            DemoLink link;
+            TMainFormFrm window;
+            link.Attach(window);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
+            window.Login().SetRememberAccessCode(true);
+            QVERIFY(ClickAndWait(window.ReadBtn));
+
+            // The question before a write, as Qt shows it.
+            window.GPRSGSMReportingTbs->PortSpn()->SetValue(0);
+            window.TextSMSreportingTbs->EventsSelectionGrd()->SetChecked(0, 3, true);
+            window.MainTbs->TestTimeChk()->setChecked(true);
+            window.MainTbs->TestTimeSpn()->SetValue(0);
+            const auto lookup = [](const QString& key) { return Lookup(key); };
+            QMessageBox question(QMessageBox::Question, QStringLiteral("Nconfig"),
+                                 WriteWarningsQuestion(WriteWarnings(*window.Catalogue(), lookup), lookup),
+                                 QMessageBox::Yes | QMessageBox::No, &window);
+            question.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&question));
+            save(&question, "question");
+            question.hide();
+
+            // The file dialog of Open, Qt's own.
+            QFileDialog dialog(&window, Lookup(QStringLiteral("OpenSettingsTitle")), m_dir.path(),
+                               SettingsFileDialogFilter(lookup));
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.resize(640, 420);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTest::qWait(100);
+            save(&dialog, "filedialog");
+            dialog.hide();
+
+            // The firmware page with a file chosen.
+            window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("FirmwareTvi")));
+            window.FirmwareUpdate()->SelectFirmwareFile(WriteFirmwareFile(m_dir, QStringLiteral("N20D_010A.prg"), 8));
+            QTest::qWait(50);
+            save(&window, "firmware");
+
+            // Waiting for a remote device, the last device grey.
+            window.ConnectDisconnectBtn->click();
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::AnyIPv4));
+            const quint16 port = probe.serverPort();
+            probe.close();
+            window.ComportTbs->ListenPortSpn()->setValue(port);
+            emit window.ComportTbs->ListenPortSpn()->editingFinished();
+            QComboBox* modes = window.ComportTbs->DeviceConnectionModesCmb();
+            modes->setCurrentIndex(TConnections::Gprs);
+            emit modes->activated(TConnections::Gprs);
+            QTest::qWait(100);
+            save(&window, "gprs-waiting");
+            modes->setCurrentIndex(TConnections::Direct);
+            emit modes->activated(TConnections::Direct);
         }
         UseLanguage(Translator()->LanguageNames().value(0));
     }
