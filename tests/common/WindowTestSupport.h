@@ -11,6 +11,7 @@
 #include "SectionTree.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTreeWidget>
@@ -45,6 +46,14 @@ inline constexpr int kCommandWaitMs = 20000;
 inline bool ClickAndWait(QAbstractButton* button) {
     button->click();
     return QTest::qWaitFor([] { return WaitWindow() == nullptr; }, kCommandWaitMs);
+}
+
+// Shows the window and connects it to its port (the demo device of a
+// DemoLink), as a user starts: true once the window is on screen, connected.
+inline bool ShowAndConnect(TMainFormFrm& window) {
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) && ClickAndWait(window.ConnectDisconnectBtn) &&
+           window.Connected();
 }
 
 // Presses a key in a widget and waits the same way.

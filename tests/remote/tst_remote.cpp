@@ -250,9 +250,7 @@ private slots:
             DemoLink link;
             TMainFormFrm window;
             link.Attach(window);
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn)); // the demo device, over the cable
+            QVERIFY(ShowAndConnect(window)); // the demo device, over the cable
             QVERIFY(!window.StatusDevPanel->Stale());
             window.ConnectDisconnectBtn->click();
             TFirmwarePage* firmware = window.FirmwareTbs;

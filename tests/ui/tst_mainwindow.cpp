@@ -1332,9 +1332,7 @@ private slots:
             DemoLink link;
             TMainFormFrm window;
             link.Attach(window);
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            QVERIFY(ShowAndConnect(window));
             window.Login().SetAccessCode(DeviceEmulator::kDefaultAccessCode);
             window.Login().SetRememberAccessCode(true);
             QVERIFY(ClickAndWait(window.ReadBtn));

@@ -491,9 +491,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(ShowAndConnect(window));
         m_prompts->dialogScripts.push_back([&](QDialog& dialog) {
             dialog.show();
             QTest::qWait(100);
