@@ -342,7 +342,8 @@ void TMainFormFrm::FormCreate() {
     m_firmwareUpdate = std::make_unique<TFirmwareUpdate>(m_dataComm.get(), m_firmware.get(), FirmwareTbs);
     FirmwareTbs->Attach(m_firmwareUpdate.get(),
                         {[this] { return StatusDevPanel->text(); }, [this] { return CurrentAccessCode(); },
-                         [this](bool busy) { SetFirmwareTransferBusy(busy); }});
+                         [this](bool busy) { SetFirmwareTransferBusy(busy); },
+                         [this](const QString& text) { return WithPendingMessages(text); }});
     // Before a firmware update the device's configuration is offered to be saved,
     // in a folder of the user's documents, named after the device and the day.
     m_firmwareBackup = std::make_unique<TFirmwareBackup>(*m_flow, [this] {
@@ -731,6 +732,14 @@ QStringList TMainFormFrm::TakePendingMessages() {
     m_pendingMessages.clear();
     m_messageRetry->stop();
     return texts;
+}
+
+QString TMainFormFrm::WithPendingMessages(const QString& text) {
+    QString all = text;
+    for (const QString& pending : TakePendingMessages())
+        if (!all.split(QLatin1Char('\n')).contains(pending))
+            all += QLatin1Char('\n') + pending;
+    return all;
 }
 
 void TMainFormFrm::ShowPendingMessages() {

@@ -108,6 +108,9 @@ public:
     // inside an exchange), taken out of the queue: a workflow that reports the
     // same failure shows them in its own message, so one failure is one box.
     QStringList TakePendingMessages();
+    // A command's message with what the link has posted about the same failure
+    // (the device ended the connection, the port vanished) in the same box.
+    QString WithPendingMessages(const QString& text);
     void HandleAbort() override;
     QString Lookup(const QString& key) override;
 

@@ -207,10 +207,14 @@ bool TFirmwarePage::WantBackup(const QString& question) {
     return Prompts().confirm(window(), question);
 }
 
+QString TFirmwarePage::WithPending(const QString& text) const {
+    return m_links.WithPendingMessages ? m_links.WithPendingMessages(text) : text;
+}
+
 void TFirmwarePage::ShowMessage(const QString& text) {
-    Prompts().message(window(), text);
+    Prompts().message(window(), WithPending(text));
 }
 
 void TFirmwarePage::ShowError(const QString& text) {
-    Prompts().error(window(), text);
+    Prompts().error(window(), WithPending(text));
 }

@@ -22,6 +22,8 @@ struct TFirmwarePageLinks {
     std::function<QString()> DeviceModel;    // text of the status panel "StatusDevPanel"
     std::function<std::string()> AccessCode; // the current six-character code
     std::function<void(bool)> SetBusy;       // the window's busy state of a transfer
+    // An outcome with what the link posted about it meanwhile (one box).
+    std::function<QString(const QString&)> WithPendingMessages;
 };
 
 class TFirmwarePage : public QWidget, public IFirmwareUpdateHost {
@@ -70,6 +72,8 @@ public:
     void ShowError(const QString& text) override;
 
 private:
+    QString WithPending(const QString& text) const;
+
     TFirmwareUpdate* m_update = nullptr;
     TFirmwarePageLinks m_links;
     QLabel* m_noteLab;

@@ -29,26 +29,12 @@ void TWindowWorkflowHost::EndWaitWindow() {
     m_window.EndWaitWindow();
 }
 
-namespace {
-
-// The workflow's message with what the link has posted about the same failure
-// (the device ended the connection, the port vanished) in the same box.
-QString WithPendingMessages(TMainFormFrm& window, const QString& text) {
-    QString all = text;
-    for (const QString& pending : window.TakePendingMessages())
-        if (!all.split(QLatin1Char('\n')).contains(pending))
-            all += QLatin1Char('\n') + pending;
-    return all;
-}
-
-} // namespace
-
 void TWindowWorkflowHost::ShowMessage(const QString& text) {
-    Prompts().message(&m_window, WithPendingMessages(m_window, text));
+    Prompts().message(&m_window, m_window.WithPendingMessages(text));
 }
 
 void TWindowWorkflowHost::ShowError(const QString& text) {
-    Prompts().error(&m_window, WithPendingMessages(m_window, text));
+    Prompts().error(&m_window, m_window.WithPendingMessages(text));
 }
 
 bool TWindowWorkflowHost::Confirm(const QString& text) {

@@ -747,9 +747,11 @@ private slots:
             QCOMPARE(spy->count(), 0);
         QVERIFY(!window.FirmwareTransferBusy());
         QVERIFY(!window.WorkflowRunning());
-        // The backup offer (declined), then one outcome message; an abort also
-        // queues its own notice for later.
-        const QString text = key.isEmpty() ? TFirmwareUpdate::CompletionText() : Lookup(key);
+        // The backup offer (declined), then one outcome message; the notice the
+        // link posted of an abort is in it, not a box of its own.
+        QString text = key.isEmpty() ? TFirmwareUpdate::CompletionText() : Lookup(key);
+        if (fault == QLatin1String("abort"))
+            text += QLatin1Char('\n') + Lookup(QStringLiteral("AbortReceived"));
         QCOMPARE(m_prompts->shown.size(), 2);
         QCOMPARE(m_prompts->shown.first().kind, QStringLiteral("confirm"));
         QVERIFY(m_prompts->shown.first().text.startsWith(Lookup(QStringLiteral("FirmwareBackupOffer"))));
@@ -777,9 +779,8 @@ private slots:
         QCOMPARE(window.StatusBtn->isEnabled(), connectedAfter);
         QCOMPARE(window.MainTbs->RestoreBtn()->isEnabled(), connectedAfter);
         QCOMPARE(window.WriteBtn->isEnabled(), connectedAfter && readBefore);
-        if (!connectedAfter)
-            QTRY_VERIFY(m_prompts->texts(QStringLiteral("message"))
-                            .contains(Lookup(QStringLiteral("AbortReceived"))));
+        QTest::qWait(50); // a notice posted late would come now
+        QCOMPARE(m_prompts->shown.size(), 2);
     }
 
     void firmwareTransfer_unpluggedMidway_endsDisconnected() {
@@ -806,8 +807,8 @@ private slots:
         window.FirmwareTbs->StartBtn()->click();
 
         QVERIFY(!window.FirmwareTransferBusy());
-        QCOMPARE(m_prompts->texts(QStringLiteral("error")),
-                 QStringList{Lookup(QStringLiteral("NoConnectionToObject"))});
+        QCOMPARE(m_prompts->texts(QStringLiteral("error")).size(), 1);
+        QVERIFY(m_prompts->texts(QStringLiteral("error")).first().startsWith(Lookup(QStringLiteral("NoConnectionToObject"))));
         QCOMPARE(window.FirmwareTbs->FirmwareUpdateGauge()->value(), 2);
         QVERIFY(!window.Connected());
         for (QWidget* off :
@@ -816,7 +817,8 @@ private slots:
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
         QVERIFY(window.ConnectDisconnectBtn->isEnabled());
         QVERIFY(window.FirmwareTbs->StartBtn()->isEnabled());
-        QTRY_VERIFY(m_prompts->texts(QStringLiteral("message")).contains(Lookup(QStringLiteral("PortLost"))));
+        // The port's own notice: in the outcome's message when it came before it.
+        QTRY_COMPARE(m_prompts->texts().join(QLatin1Char('\n')).count(Lookup(QStringLiteral("PortLost"))), 1);
     }
 
     void firmwareGauge_showsPacketsAndTheTimeLeft() {
