@@ -177,17 +177,27 @@ bool TArchive::Record(const TArchiveEntry& entry, TArchiveError* error) {
     if (!IsShared() || entry.Device.Serial.trimmed().isEmpty())
         return RecordMany({entry}, error);
     TArchiveError failure;
-    const bool wasOpen = m_open;
-    if (EnsureOpen(true, &failure)) {
-        DeliverQuietly();
-        if (RecordMany({entry}, &failure))
-            return true;
-        // A connection the server dropped since it was opened: once more, anew.
-        if (wasOpen && failure.Fault == TArchiveFault::Unreachable && EnsureOpen(true, &failure) &&
-            RecordMany({entry}, &failure))
-            return true;
+    if (m_unreachable.isValid() && !m_unreachable.hasExpired(kUnreachableBackOffMs)) {
+        // The server did not answer a moment ago: no second wait for it.
+        failure = m_unreachableError;
+    } else {
+        const bool wasOpen = m_open;
+        if (EnsureOpen(true, &failure)) {
+            DeliverQuietly();
+            if (RecordMany({entry}, &failure))
+                return true;
+            // A connection the server dropped since it was opened: once more, anew.
+            if (wasOpen && failure.Fault == TArchiveFault::Unreachable && EnsureOpen(true, &failure) &&
+                RecordMany({entry}, &failure))
+                return true;
+        }
+        m_unreachable.invalidate();
+        if (failure.Fault == TArchiveFault::Unreachable || failure.Fault == TArchiveFault::UnknownHost) {
+            m_unreachable.start();
+            m_unreachableError = failure;
+        }
     }
-    if (failure.Fault != TArchiveFault::NoSerial) {
+    {
         qint64 waiting = 0;
         failure.KeptLocally = Spool().Keep(entry, &waiting, nullptr);
         failure.Waiting = waiting;

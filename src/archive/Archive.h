@@ -23,6 +23,7 @@
 #include "ArchiveLocation.h"
 #include "ArchiveTypes.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <functional>
 #include <memory>
@@ -56,7 +57,11 @@ public:
     // An entry without a serial number has no device to belong to: NoSerial.
     // A shared archive that cannot take it: false, the entry kept in the
     // spool (error->KeptLocally, error->Waiting) when the spool could take it.
+    // After a server that did not answer, entries go straight to the spool
+    // for kUnreachableBackOffMs: a command that keeps several entries waits
+    // for the server once.
     bool Record(const TArchiveEntry& entry, TArchiveError* error);
+    static constexpr int kUnreachableBackOffMs = 30000;
 
     // Whether the archive is shared (on a server), with a local spool.
     bool IsShared() const { return m_location.Kind == TArchiveLocation::TKind::PostgreSql; }
@@ -125,4 +130,6 @@ private:
     bool m_stale = false; // the server dropped the connection
     int m_schemaVersion = 0;
     std::unique_ptr<TArchiveSpool> m_spool;
+    QElapsedTimer m_unreachable; // since the server last did not answer
+    TArchiveError m_unreachableError;
 };

@@ -8,6 +8,7 @@
 #include "Archive.h"
 #include "ArchiveBehaviour.h"
 #include "ArchiveLocation.h"
+#include "ArchiveRecorder.h"
 #include "ArchiveSpool.h"
 #include "PgCluster.h"
 #include "PostgresBackend.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -93,6 +95,20 @@ QList<QPair<QString, QStringList>> ReadmeRoleSql() {
     }
     return steps;
 }
+
+// Starts the server again at the end of a test that stopped it, whatever
+// became of the test.
+class ServerBack {
+public:
+    explicit ServerBack(TPgCluster& cluster) : m_cluster(cluster) {}
+    ~ServerBack() {
+        if (!m_cluster.Running())
+            m_cluster.StartServer();
+    }
+
+private:
+    TPgCluster& m_cluster;
+};
 
 // Runs `arguments` of this executable as a helper process.
 QProcess* StartHelper(const QStringList& arguments) {
@@ -322,6 +338,13 @@ private slots:
         QCOMPARE(error.Fault, TArchiveFault::Unreachable);
         QVERIFY(error.KeptLocally);
         QVERIFY2(took < 4000, qPrintable(QString::number(took)));
+        // The next entry of the same command does not wait for it again.
+        clock.restart();
+        QVERIFY(!archive.Record(Entry(TArchiveOperation::Read, Identity("1"), "y"), &error));
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(error.Fault, TArchiveFault::Unreachable);
+        QVERIFY(error.KeptLocally);
+        QCOMPARE(error.Waiting, qint64(2));
         // The default bound is the one the tool uses.
         QVERIFY(TPostgresBackend(ParseArchiveUrl(QStringLiteral("postgresql://h/d")).value())
                     .ConnectOptions()
@@ -337,6 +360,7 @@ private slots:
         const TArchiveEntry before = Entry(TArchiveOperation::Read, Identity("77"), Configuration("0001"));
         QVERIFY2(archive.Record(before, &error), qPrintable(error.Detail));
 
+        ServerBack back(m_cluster);
         QVERIFY2(m_cluster.StopServer(), qPrintable(m_cluster.Error()));
         const TArchiveEntry first = Entry(TArchiveOperation::Write, Identity("77"), Configuration("0002"));
         const TArchiveEntry second = Entry(TArchiveOperation::Read, Identity("78"), Configuration("0002"));
@@ -434,6 +458,25 @@ private slots:
         QCOMPARE(Count(m_cluster, location.Database, QStringLiteral("SELECT COUNT(*) FROM nconfig_configuration")),
                  qint64(50));
         QCOMPARE(archive.Entry(ids.last(), &error)->Configuration, QByteArray::number((kEntries - 1) % 50));
+    }
+
+    // The window's recorder tells how many entries wait, after each entry and
+    // when asked, without reaching for the server to count.
+    void recorder_tellsWhatWaits() {
+        TArchiveLocation location = FreshArchive();
+        ServerBack back(m_cluster);
+        QVERIFY(m_cluster.StopServer());
+        TArchiveRecorder recorder([&](TArchiveError*) { return std::optional(location); });
+        QSignalSpy waiting(&recorder, &TArchiveRecorder::WaitingChanged);
+        QSignalSpy recorded(&recorder, &TArchiveRecorder::Recorded);
+        recorder.CountWaiting();
+        recorder.Record(Entry(TArchiveOperation::Read, Identity("9"), "a"));
+        recorder.Record(Entry(TArchiveOperation::Read, Identity("9"), "b"));
+        QVERIFY(QTest::qWaitFor([&] { return waiting.size() == 3; }, 20000));
+        QCOMPARE(waiting[0][0].toLongLong(), qint64(0));
+        QCOMPARE(waiting[1][0].toLongLong(), qint64(1));
+        QCOMPARE(waiting[2][0].toLongLong(), qint64(2));
+        QVERIFY(recorded[1][1].value<TArchiveError>().KeptLocally);
     }
 
     // --- many writers at once
