@@ -39,52 +39,73 @@ TArchiveFault ClassifySqlite(const QSqlError& error) {
     }
 }
 
+// The types a kind of database keeps times, counts and bytes in.
+struct TColumnTypes {
+    const char* Time;
+    const char* Count;
+    const char* Bytes;
+};
+
+// The migrations, the same for every kind but for the column types.
+std::vector<QStringList> MakeMigrations(const TColumnTypes& types) {
+    const auto sql = [&](const char* text) {
+        return QString::fromLatin1(text)
+            .replace(QLatin1String("$TIME"), QLatin1String(types.Time))
+            .replace(QLatin1String("$COUNT"), QLatin1String(types.Count))
+            .replace(QLatin1String("$BYTES"), QLatin1String(types.Bytes));
+    };
+    std::vector<QStringList> migrations;
+    // 1: the entries, the devices they belong to and the configurations they hold.
+    migrations.push_back({
+        sql("CREATE TABLE nconfig_schema ("
+            " version INTEGER PRIMARY KEY,"
+            " applied_at $TIME NOT NULL,"
+            " tool_version TEXT NOT NULL)"),
+        sql("CREATE TABLE nconfig_device ("
+            " serial TEXT PRIMARY KEY)"),
+        sql("CREATE TABLE nconfig_configuration ("
+            " sha256 TEXT PRIMARY KEY,"
+            " size $COUNT NOT NULL,"
+            " bytes $BYTES NOT NULL)"),
+        sql("CREATE TABLE nconfig_entry ("
+            " id TEXT PRIMARY KEY,"
+            " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
+            " model TEXT NOT NULL,"
+            " version TEXT NOT NULL,"
+            " imei TEXT NOT NULL,"
+            " account TEXT NOT NULL,"
+            " taken_at $TIME NOT NULL,"
+            " operation TEXT NOT NULL"
+            "  CHECK (operation IN ('read', 'write', 'restore', 'backup', 'import')),"
+            " operator TEXT NOT NULL,"
+            " machine TEXT NOT NULL,"
+            " tool_version TEXT NOT NULL,"
+            " sha256 TEXT NOT NULL REFERENCES nconfig_configuration (sha256))"),
+    });
+    // 2: finding devices fast: a device's entries by time, and every identity
+    // a device has shown (taken from the entries already there).
+    migrations.push_back({
+        sql("CREATE INDEX nconfig_entry_by_device ON nconfig_entry (serial, taken_at, id)"),
+        sql("CREATE TABLE nconfig_device_identity ("
+            " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
+            " model TEXT NOT NULL,"
+            " imei TEXT NOT NULL,"
+            " account TEXT NOT NULL,"
+            " PRIMARY KEY (serial, model, imei, account))"),
+        // "WHERE true" tells SQLite's parser that ON CONFLICT is not a join's ON.
+        sql("INSERT INTO nconfig_device_identity (serial, model, imei, account)"
+            " SELECT DISTINCT serial, model, imei, account FROM nconfig_entry WHERE true"
+            " ON CONFLICT DO NOTHING"),
+    });
+    return migrations;
+}
+
 TArchiveDialect MakeSqliteDialect() {
     TArchiveDialect dialect;
     dialect.BeginWrite = QStringLiteral("BEGIN IMMEDIATE");
     dialect.Classify = ClassifySqlite;
-    // 1: the entries, the devices they belong to and the configurations they hold.
-    dialect.Migrations.push_back({
-        QStringLiteral("CREATE TABLE nconfig_schema ("
-                       " version INTEGER PRIMARY KEY,"
-                       " applied_at TEXT NOT NULL,"
-                       " tool_version TEXT NOT NULL)"),
-        QStringLiteral("CREATE TABLE nconfig_device ("
-                       " serial TEXT PRIMARY KEY)"),
-        QStringLiteral("CREATE TABLE nconfig_configuration ("
-                       " sha256 TEXT PRIMARY KEY,"
-                       " size INTEGER NOT NULL,"
-                       " bytes BLOB NOT NULL)"),
-        QStringLiteral("CREATE TABLE nconfig_entry ("
-                       " id TEXT PRIMARY KEY,"
-                       " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
-                       " model TEXT NOT NULL,"
-                       " version TEXT NOT NULL,"
-                       " imei TEXT NOT NULL,"
-                       " account TEXT NOT NULL,"
-                       " taken_at TEXT NOT NULL,"
-                       " operation TEXT NOT NULL"
-                       "  CHECK (operation IN ('read', 'write', 'restore', 'backup', 'import')),"
-                       " operator TEXT NOT NULL,"
-                       " machine TEXT NOT NULL,"
-                       " tool_version TEXT NOT NULL,"
-                       " sha256 TEXT NOT NULL REFERENCES nconfig_configuration (sha256))"),
-    });
-    // 2: finding devices fast: a device's entries by time, and every identity
-    // a device has shown (taken from the entries already there).
-    dialect.Migrations.push_back({
-        QStringLiteral("CREATE INDEX nconfig_entry_by_device ON nconfig_entry (serial, taken_at, id)"),
-        QStringLiteral("CREATE TABLE nconfig_device_identity ("
-                       " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
-                       " model TEXT NOT NULL,"
-                       " imei TEXT NOT NULL,"
-                       " account TEXT NOT NULL,"
-                       " PRIMARY KEY (serial, model, imei, account))"),
-        // "WHERE true" tells SQLite's parser that ON CONFLICT is not a join's ON.
-        QStringLiteral("INSERT INTO nconfig_device_identity (serial, model, imei, account)"
-                       " SELECT DISTINCT serial, model, imei, account FROM nconfig_entry WHERE true"
-                       " ON CONFLICT DO NOTHING"),
-    });
+    // Times as ISO 8601 texts in UTC, which sort as the times do.
+    dialect.Migrations = MakeMigrations({"TEXT", "INTEGER", "BLOB"});
     return dialect;
 }
 
@@ -135,47 +156,7 @@ TArchiveDialect MakePostgresDialect() {
     // "NCFA", the key of the lock every Nconfig migrating a database takes.
     dialect.MigrationLock = QStringLiteral("SELECT pg_advisory_lock(1313031745)");
     dialect.MigrationUnlock = QStringLiteral("SELECT pg_advisory_unlock(1313031745)");
-    // 1: the entries, the devices they belong to and the configurations they hold.
-    dialect.Migrations.push_back({
-        QStringLiteral("CREATE TABLE nconfig_schema ("
-                       " version INTEGER PRIMARY KEY,"
-                       " applied_at TIMESTAMPTZ NOT NULL,"
-                       " tool_version TEXT NOT NULL)"),
-        QStringLiteral("CREATE TABLE nconfig_device ("
-                       " serial TEXT PRIMARY KEY)"),
-        QStringLiteral("CREATE TABLE nconfig_configuration ("
-                       " sha256 TEXT PRIMARY KEY,"
-                       " size BIGINT NOT NULL,"
-                       " bytes BYTEA NOT NULL)"),
-        QStringLiteral("CREATE TABLE nconfig_entry ("
-                       " id TEXT PRIMARY KEY,"
-                       " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
-                       " model TEXT NOT NULL,"
-                       " version TEXT NOT NULL,"
-                       " imei TEXT NOT NULL,"
-                       " account TEXT NOT NULL,"
-                       " taken_at TIMESTAMPTZ NOT NULL,"
-                       " operation TEXT NOT NULL"
-                       "  CHECK (operation IN ('read', 'write', 'restore', 'backup', 'import')),"
-                       " operator TEXT NOT NULL,"
-                       " machine TEXT NOT NULL,"
-                       " tool_version TEXT NOT NULL,"
-                       " sha256 TEXT NOT NULL REFERENCES nconfig_configuration (sha256))"),
-    });
-    // 2: finding devices fast: a device's entries by time, and every identity
-    // a device has shown (taken from the entries already there).
-    dialect.Migrations.push_back({
-        QStringLiteral("CREATE INDEX nconfig_entry_by_device ON nconfig_entry (serial, taken_at, id)"),
-        QStringLiteral("CREATE TABLE nconfig_device_identity ("
-                       " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
-                       " model TEXT NOT NULL,"
-                       " imei TEXT NOT NULL,"
-                       " account TEXT NOT NULL,"
-                       " PRIMARY KEY (serial, model, imei, account))"),
-        QStringLiteral("INSERT INTO nconfig_device_identity (serial, model, imei, account)"
-                       " SELECT DISTINCT serial, model, imei, account FROM nconfig_entry"
-                       " ON CONFLICT DO NOTHING"),
-    });
+    dialect.Migrations = MakeMigrations({"TIMESTAMPTZ", "BIGINT", "BYTEA"});
     return dialect;
 }
 
