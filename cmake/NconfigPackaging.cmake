@@ -21,9 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (Qt, QtKeychain, the C++ runtime) as
 # dpkg-shlibdeps finds them; the platform plugins that show the window, the
-# SQLite driver of the archive, Qt's own translations and libsecret (which
-# QtKeychain loads to reach the Secret Service) are loaded at run time, so they
-# are named here.
+# SQLite and PostgreSQL drivers of the archive, Qt's own translations and
+# libsecret (which QtKeychain loads to reach the Secret Service) are loaded at
+# run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, qt6-translations-l10n, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n, libsecret-1-0")
 include(CPack)

@@ -30,7 +30,7 @@ actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 $actual"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins libqt6sql6-sqlite \
+for dep in libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql \
            qt6-translations-l10n libqt6keychain1 libsecret-1-0; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
