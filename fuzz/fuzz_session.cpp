@@ -127,7 +127,8 @@ public:
     void write(const TByteArray& bytes) override {
         if (!Open)
             throw std::runtime_error("the link is closed");
-        ++g_exchanges;
+        if (++g_exchanges % 100000 == 0)
+            std::fprintf(stderr, "fuzz_session: %llu exchanges so far\n", g_exchanges);
         TRecord record;
         record.request = true;
         record.bytes.assign(bytes.begin(), bytes.end() - (bytes.empty() ? 0 : 1));
