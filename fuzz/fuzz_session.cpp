@@ -96,10 +96,26 @@ struct TExchangeCounter {
 // What went to the device and what came back, in order.
 struct TRecord {
     bool request = false;
-    TByteArray bytes;     // as written (without the trailing 0x00) or as delivered
-    bool parsed = false;  // delivered: parses as a packet
-    TPacket packet;       // when parsed
+    TByteArray bytes;    // as written (without the trailing 0x00) or as delivered
+    bool parsed = false; // parses as a packet
+    TPacket packet;      // when parsed; a request that is none has the command "wake"
+                         // for the wake-up and "" otherwise (a firmware packet)
 };
+
+// Parsed once, when it passes: the checks read every record several times.
+TRecord MakeRecord(bool request, TByteArray bytes) {
+    TRecord record;
+    record.request = request;
+    record.bytes = std::move(bytes);
+    try {
+        record.packet = PacketParserInstance().Parse(record.bytes);
+        record.parsed = true;
+    } catch (const std::exception&) {
+        if (request && record.bytes == TByteArray{0x00, 0x00, 0x07})
+            record.packet.Command = "wake";
+    }
+    return record;
+}
 
 bool IsReplyWord(const std::string& command) {
     return command == "OK" || command == "ABORT" || command == "WRONG" || command == "CRCERROR" ||
@@ -129,10 +145,7 @@ public:
             throw std::runtime_error("the link is closed");
         if (++g_exchanges % 100000 == 0)
             std::fprintf(stderr, "fuzz_session: %llu exchanges so far\n", g_exchanges);
-        TRecord record;
-        record.request = true;
-        record.bytes.assign(bytes.begin(), bytes.end() - (bytes.empty() ? 0 : 1));
-        Log.push_back(std::move(record));
+        Log.push_back(MakeRecord(true, TByteArray(bytes.begin(), bytes.end() - (bytes.empty() ? 0 : 1))));
         for (const EmulatorReply& reply : Device.feed(bytes)) {
             // The two pieces of a split reply are one reply here: the script splits.
             TByteArray whole;
@@ -208,14 +221,7 @@ public:
 
 private:
     void Deliver(const TByteArray& batch) {
-        TRecord record;
-        record.bytes = batch;
-        try {
-            record.packet = PacketParserInstance().Parse(batch);
-            record.parsed = true;
-        } catch (const std::exception&) {
-        }
-        Log.push_back(std::move(record));
+        Log.push_back(MakeRecord(false, batch));
         deliver(batch);
     }
 
@@ -382,19 +388,8 @@ bool Is(const TRecord* reply, const char* command) {
     return reply && reply->parsed && reply->packet.Command == command;
 }
 
-// A request as sent: its packet, when it is one ("wake" for the wake-up).
-TPacket RequestOf(const TRecord& request) {
-    try {
-        return PacketParserInstance().Parse(request.bytes);
-    } catch (const std::exception&) {
-        TPacket none;
-        none.Command = request.bytes == TByteArray{0x00, 0x00, 0x07} ? "wake" : "";
-        return none;
-    }
-}
-
-std::string CommandOf(const TRecord& request) {
-    return RequestOf(request).Command;
+const std::string& CommandOf(const TRecord& request) {
+    return request.packet.Command;
 }
 
 // The request, or its repeat "FE" with these numbers.
@@ -402,7 +397,7 @@ std::function<bool(const TRecord&)> RequestOrRepeat(std::initializer_list<const 
                                                    int number) {
     std::vector<std::string> names(commands.begin(), commands.end());
     return [names, count, number](const TRecord& record) {
-        const TPacket p = RequestOf(record);
+        const TPacket& p = record.packet;
         if (p.Command == "FE")
             return p.PacketCount == count && p.PacketNumber == number;
         return std::find(names.begin(), names.end(), p.Command) != names.end();
