@@ -778,9 +778,11 @@ private slots:
         for (const auto& c : commands)
             for (const auto& f : faults) {
                 const bool serial = QByteArray(f.fault) == "unplug";
+                // The status query sends no access code: "WRONG" names itself.
+                const bool noCode = QByteArray(c.command) == "status" && QByteArray(f.fault) == "wrong";
                 QTest::addRow("%s, %s", c.command, f.fault)
                     << QString::fromLatin1(c.command) << QString::fromLatin1(f.fault) << c.reply << serial
-                    << QString::fromLatin1(f.key);
+                    << QString::fromLatin1(noCode ? "UnexpectedReply" : f.key);
             }
         // The same over the real serial port: a reply in two pieces is joined there.
         QTest::newRow("read, drop (serial)") << "read" << "drop" << 3 << true << "ErrorNoResponse";
@@ -845,10 +847,12 @@ private slots:
         QCOMPARE(result, TFlowResult::Failed);
         QVERIFY(!messages.isEmpty());
         // One message per failure: what failed, then the precise reason.
-        const QByteArray reason = key.toLatin1();
-        const QString expected = command == QLatin1String("write")    ? WriteFailureText(reason.constData())
-                                 : command == QLatin1String("status") ? Text(reason.constData())
-                                                                      : ReadFailureText(reason.constData());
+        const QString reason = key == QLatin1String("UnexpectedReply")
+                                   ? Text("UnexpectedReply").arg(QStringLiteral("\"WRONG\""), QStringLiteral("\"F1\""))
+                                   : Text(key.toLatin1().constData());
+        const QString expected = command == QLatin1String("write")    ? FailureText("ErrorSettingsWriteFailed", reason)
+                                 : command == QLatin1String("status") ? reason
+                                                                      : FailureText("ErrorReceivingPackets", reason);
         QCOMPARE(messages.first(), expected);
         // Nothing of a reply that did not come whole reached the pages.
         QCOMPARE(rig.snapshot(), before);

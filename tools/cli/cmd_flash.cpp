@@ -60,16 +60,29 @@ void printError(const std::string& text) {
     PrintError(text);
 }
 
-std::string consoleText(const QString& text) {
-    return ConsoleText(text);
+// Messages of the update may carry what the device sent (its model code in a
+// refusal): control characters other than the line break are shown as \xNN,
+// never acted on by the terminal.
+std::string consoleText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString shown;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n') || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            shown += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return ConsoleText(shown);
 }
 
-// The value of an item of the status reply ("000" model, "001" serial, "002" version).
-QString StatusItem(const cli::DeviceSession& session, const std::string& id) {
+// The value of an item of the status reply ("000" model, "001" serial, "002"
+// version), as the device sent it.
+std::string StatusItem(const cli::DeviceSession& session, const std::string& id) {
     for (const TPacket& packet : session.Packets)
         for (const TPacketData& item : packet.Items)
             if (item.Id == id)
-                return TextCodec::toQString(item.Value);
+                return item.Value;
     return {};
 }
 
@@ -192,10 +205,10 @@ std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
     return std::nullopt;
 }
 
-bool confirmed(const QString& model, const QString& serial, const QString& version, const QString& path,
-               const TFirmware& firmware, const QString& backup) {
-    std::cerr << "Device:   " << model.toStdString() << ", serial " << serial.toStdString() << ", "
-              << version.toStdString() << '\n'
+bool confirmed(const std::string& model, const std::string& serial, const std::string& version,
+               const QString& path, const TFirmware& firmware, const QString& backup) {
+    std::cerr << "Device:   " << ConsoleDeviceText(model) << ", serial " << ConsoleDeviceText(serial) << ", "
+              << ConsoleDeviceText(version) << '\n'
               << "Firmware: " << QDir::toNativeSeparators(path).toStdString() << " (version code "
               << firmware.VersionCode() << ", " << firmware.PacketCount() << " packets)\n"
               << "Backup:   "
@@ -232,9 +245,11 @@ int FlashCommand(const cli::Args& args) {
     cli::ConfigSession config(options.link.verbose, options.yes);
     if (!config.Connect(options.link))
         return cli::Failed;
-    const QString model = StatusItem(config.Session, "000");
-    const QString serial = StatusItem(config.Session, "001");
-    const QString version = StatusItem(config.Session, "002");
+    const std::string modelText = StatusItem(config.Session, "000");
+    const std::string serialText = StatusItem(config.Session, "001");
+    const std::string versionText = StatusItem(config.Session, "002");
+    const QString model = TextCodec::toQString(modelText);
+    const QString serial = TextCodec::toQString(serialText);
     // The code of the command line, as remembered: the backup's read uses it
     // without asking.
     config.Login.SetAccessCode(options.code);
@@ -261,7 +276,7 @@ int FlashCommand(const cli::Args& args) {
     TFirmwareBackup backup(config.Flow, [&backupFile] { return backupFile; });
     if (!backupFile.isEmpty())
         update.SetConfigurationBackup(&backup);
-    if (!options.yes && !confirmed(model, serial, version, path, firmware, backupFile)) {
+    if (!options.yes && !confirmed(modelText, serialText, versionText, path, firmware, backupFile)) {
         printError("firmware update cancelled; nothing was sent");
         config.Close();
         return cli::Failed;
