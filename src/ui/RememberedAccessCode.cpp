@@ -48,13 +48,9 @@ void TRememberedAccessCode::Load() {
     }
     m_loading = true;
     m_loadStart = Clock().elapsed();
+    m_fallback = clearText;
     // A store that does not answer in time is no store for this run.
-    QTimer::singleShot(kLoadDeadlineMs, this, [this, clearText] {
-        if (!m_loading)
-            return;
-        AnnounceAfter givenUp(*this);
-        Finish(clearText);
-    });
+    QTimer::singleShot(kLoadDeadlineMs, this, [this] { GiveUpWaiting(); });
     CredentialStore::Read(kValue, this, [this, clearText](CredentialStore::TOutcome outcome, const QString& secret) {
         if (!m_loading)
             return; // answered after the deadline: the run goes on without it
@@ -121,8 +117,18 @@ bool TRememberedAccessCode::WaitFor(const bool& pending, qint64 deadlineMs) {
     return !pending;
 }
 
+void TRememberedAccessCode::GiveUpWaiting() {
+    if (!m_loading)
+        return;
+    AnnounceAfter givenUp(*this);
+    Finish(m_fallback);
+}
+
 void TRememberedAccessCode::AwaitLoaded() {
     WaitFor(m_loading, m_loadStart + kLoadDeadlineMs);
+    // The deadline has passed: the code is the preferences' from now on, not
+    // whatever the store may say later.
+    GiveUpWaiting();
 }
 
 void TRememberedAccessCode::Save() {

@@ -54,6 +54,8 @@ private:
     class AnnounceAfter;
     void Finish(const std::optional<QString>& code);
     void MoveIntoStore(const QString& code);
+    // The store did not answer in time: the preferences' code serves.
+    void GiveUpWaiting();
     bool WaitFor(const bool& pending, qint64 deadlineMs);
 
     TLoginState& m_login;
@@ -61,6 +63,7 @@ private:
     bool m_loading = false;
     bool m_saving = false;
     qint64 m_loadStart = 0;
+    std::optional<QString> m_fallback; // the preferences' clear-text code, if any
     // The code the store holds, as far as this run knows: a save of the same
     // code needs no round trip.
     std::optional<QString> m_inStore;

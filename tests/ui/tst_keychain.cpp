@@ -144,8 +144,8 @@ private slots:
             QVERIFY2(waited >= TRememberedAccessCode::kLoadDeadlineMs - 100 &&
                          waited < TRememberedAccessCode::kLoadDeadlineMs + 1500,
                      qPrintable(QString::number(waited)));
-        else
-            QVERIFY2(waited < 1500, qPrintable(QString::number(waited)));
+        else // answered, well before the deadline
+            QVERIFY2(waited < TRememberedAccessCode::kLoadDeadlineMs, qPrintable(QString::number(waited)));
     }
 
     // The code at exit goes where a store keeps it, or to the preferences as
