@@ -319,6 +319,7 @@ private slots:
                                      {"restore", "--port", sim.port(), "--code", "1234", "--yes", "-o", saved});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.contains(ConsoleText("FactorySettingsRestored")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(Text("FileWritten").arg(saved).arg(QFileInfo(saved).size())), qPrintable(run.err));
         QCOMPARE(sim.commands().mid(0, 2), (QStringList{"F0", "F5"}));
         QCOMPARE(sim.requests(QStringLiteral("F5")).first().value(QStringLiteral("code")).toString(),
                  QStringLiteral("123400"));
