@@ -104,10 +104,7 @@ private slots:
     // dump shows what a file holds as the pages show it once it is opened, for
     // no device or the model given; what no page shows comes last.
     void dump_showsTheFileAsThePagesDo_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QStringList>("extra");
-        QTest::addColumn<QStringList>("lines");   // whole lines of the output
-        QTest::addColumn<QStringList>("missing"); // texts that must not appear
+        AddOutputColumns();
         QTest::newRow("no device") << "English" << QStringList{}
                                    << QStringList{"General settings",
                                                   "  Device",
@@ -142,11 +139,8 @@ private slots:
         QVERIFY(WriteBytes(path, kSite));
         const TToolRun run = cli(QStringList{"nst", "dump", path} + extra);
         QCOMPARE(run.exitCode, 0);
-        const QStringList out = run.out.split(QLatin1Char('\n'));
-        for (const QString& line : lines)
-            QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral("\n---\n") + run.out));
-        for (const QString& text : missing)
-            QVERIFY2(!run.out.contains(text), qPrintable(text + QStringLiteral("\n---\n") + run.out));
+        const QString unmet = UnmetOutputLine(run.out, lines, missing);
+        QVERIFY2(unmet.isEmpty(), qPrintable(unmet));
     }
 
     void dump_json() {

@@ -99,10 +99,7 @@ private slots:
     // its prefixes, then page by page each setting with its caption and its
     // value as displayed, in the language chosen, secrets masked unless asked.
     void read_showsTheConfigurationAsThePagesDo_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QStringList>("extra");
-        QTest::addColumn<QStringList>("lines");   // whole lines of the output
-        QTest::addColumn<QStringList>("missing"); // texts that must not appear
+        AddOutputColumns();
         QTest::newRow("English") << "English" << QStringList{}
                                  << QStringList{"model:   N20D",
                                                 "version: 1.27",
@@ -139,11 +136,8 @@ private slots:
         const TToolRun run =
             RunTool(QStringLiteral("nconfig-cli"), QStringList{"read", "--port", sim.port(), "--code", "1234"} + extra);
         QCOMPARE(run.exitCode, 0);
-        const QStringList out = run.out.split(QLatin1Char('\n'));
-        for (const QString& line : lines)
-            QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral("\n---\n") + run.out));
-        for (const QString& text : missing)
-            QVERIFY2(!run.out.contains(text), qPrintable(text));
+        const QString unmet = UnmetOutputLine(run.out, lines, missing);
+        QVERIFY2(unmet.isEmpty(), qPrintable(unmet));
     }
 
     // --json: one document, the pages' walk with the stored values beside the
