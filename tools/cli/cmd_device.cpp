@@ -3,6 +3,7 @@
 // session on it come from DeviceSession, shared by every device command.
 
 #include "Cli.h"
+#include "Console.h"
 #include "ComPort.h"
 #include "DeviceSession.h"
 #include "ShownSettings.h"
@@ -117,7 +118,7 @@ int DumpCommand(const cli::Args& args) {
         std::cout << "# group " << group << " (packet " << int(packet.PacketNumber) << " of "
                   << int(packet.PacketCount) << ", " << packet.Items.size() << " items)\n";
         for (const TPacketData& item : packet.Items)
-            std::cout << cli::ConsoleItemText(item.Id) << '\t' << cli::ConsoleItemText(item.Value) << '\n';
+            std::cout << ConsoleDeviceText(item.Id) << '\t' << ConsoleDeviceText(item.Value) << '\n';
     }
     session.FlushPosted();
     return cli::Ok;
