@@ -115,13 +115,21 @@ void TestTools::statusAndDump_deviceTextCannotDriveTheTerminal() {
 
     const TToolRun status = runCli({"status", "--port", sim.port()});
     QCOMPARE(status.exitCode, 0);
-    QVERIFY2(status.out.contains(QStringLiteral("model:   Dev: N20D\\x1B]0;owned\\x07\\x1B[2J\n")),
+    QVERIFY2(status.out.contains(QStringLiteral("model:   N20D\\x1B]0;owned\\x07\\x1B[2J\n")),
              qPrintable(status.out));
+    const TToolRun rawStatus = runCli({"status", "--port", sim.port(), "--raw"});
+    QCOMPARE(rawStatus.exitCode, 0);
+    QVERIFY2(rawStatus.out.contains(QStringLiteral("model:   Dev: N20D\\x1B]0;owned\\x07\\x1B[2J\n")),
+             qPrintable(rawStatus.out));
     const TToolRun dump = runCli({"dump", "--port", sim.port(), "--code", "1234"});
     QCOMPARE(dump.exitCode, 0);
     // The backslash is escaped too, so that the text reads back unambiguously.
     QVERIFY2(dump.out.contains(QStringLiteral("100\tShop\\x1B[2J\\x5Cend\n")), qPrintable(dump.out));
-    for (const TToolRun* run : {&status, &dump})
+    // The same when the settings are printed as the pages show them.
+    const TToolRun read = runCli({"read", "--port", sim.port(), "--code", "1234"});
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY2(read.out.contains(QStringLiteral("Shop\\x1B[2J\\x5Cend\n")), qPrintable(read.out));
+    for (const TToolRun* run : {&status, &rawStatus, &dump, &read})
         for (const char byte : run->outBytes)
             QVERIFY2(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n' || byte == '\t',
                      qPrintable(run->out));

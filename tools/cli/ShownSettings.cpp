@@ -1,8 +1,8 @@
 #include "ShownSettings.h"
 
+#include "Console.h"
 #include "ConsoleTexts.h"
 #include "DeviceIdentity.h"
-#include "DeviceSession.h"
 #include "N_Language.h"
 #include "TextCodec.h"
 
@@ -29,20 +29,9 @@ std::optional<int> parseOutputOptions(const Options& options, const std::string&
 
 namespace {
 
-// Control characters as \xNN, so that a name cannot move the cursor or
-// change the terminal.
-QString Escaped(const QString& text, bool quoteMarks = false) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || (quoteMarks && u == '"'))
-            out +=
-                QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+// Texts from a device or a file as the console shows them (see ConsoleShownText).
+QString Escaped(const QString& text) {
+    return QString::fromStdString(ConsoleShownText(text));
 }
 
 std::string Line(const QString& text) {
@@ -88,7 +77,7 @@ QString Heading(const QString& caption, const std::string& id) {
 } // namespace
 
 std::string ShownText(const QString& text) {
-    return Line(Escaped(text));
+    return ConsoleShownText(text);
 }
 
 StoredValues Stored(const TPacketArray& packets) {
@@ -102,7 +91,7 @@ StoredValues Stored(const TPacketArray& packets) {
 void PrintIdentity(std::ostream& out, const Identity& identity, bool raw) {
     // Raw: the texts as before, through the console's one helper for device texts.
     const auto text = [raw](const std::string& value, std::string (*plain)(const std::string&)) {
-        return raw ? ConsoleItemText(value) : ShownText(TextCodec::toQString(plain ? plain(value) : value));
+        return raw ? ConsoleDeviceText(value) : ShownText(TextCodec::toQString(plain ? plain(value) : value));
     };
     out << "model:   " << text(identity.model, ModelName) << '\n'
         << "serial:  " << text(identity.serial, nullptr) << '\n'
@@ -243,7 +232,7 @@ void PrintDifferences(std::ostream& out, const std::vector<TShownDifference>& di
     for (const QString& kind : kinds)
         kindWidth = std::max(kindWidth, kind.size());
     const auto quoted = [](const QString& value) {
-        return QLatin1Char('"') + Escaped(value, true) + QLatin1Char('"');
+        return QString::fromStdString(ConsoleShownText(value, true));
     };
 
     for (const QString& page : order) {
