@@ -41,6 +41,9 @@ void TCatalogue::ConnectReactions() {
     connect(reporting->ReportingPrimaryCmb(), &QComboBox::activated, this, [this] { ReportingPrimaryCmbSelect(); });
     connect(reporting->ReportingBackupCmb(), &QComboBox::activated, this, [this] { ReportingBackupCmbSelect(); });
     connect(reporting->ProtocolCmb(), &QComboBox::activated, this, [this] { ProtocolCmbChange(); });
+    // The user's choice replaces a code an earlier model's list held.
+    connect(main->In1Cmb(), &QComboBox::activated, this, [this] { m_heldIn1Code.clear(); });
+    connect(main->PGMCmb(), &QComboBox::activated, this, [this] { m_heldPgmCode.clear(); });
     // A click by the user empties the key; the reader of "074" sets the box
     // without this reaction and applies the mode itself.
     connect(reporting->hexCh1(), &QCheckBox::clicked, this, [this, reporting] { hexCh1Click(reporting->hexCh1()); });

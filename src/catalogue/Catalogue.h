@@ -107,9 +107,12 @@ public:
     const std::string& PendingSmsLanguageCode() const { return m_pendingSmsLanguage; }
 
     // ---- model adaptation
-    // Re-creates the telephone and event selection grids (four empty rows with
-    // their names), the names tables (empty rows, as many as the version shown
-    // allows) and the IN1 and PGM function lists for a model text.
+    // Gives the telephone and event selection grids their four named rows, the
+    // names tables as many rows as the version shown allows and the IN1 and PGM
+    // function lists the entries of the model, keeping what they hold: rows
+    // keep their texts and ticks, a list its entry by code (a code the new list
+    // lacks is held until a list has it), names of rows a table loses are held
+    // like names received for rows beyond it.
     void BuildModelGrids(const std::string& model);
     // Re-creates them for the model and shows, hides, enables and disables the
     // controls by the model and the version of the device ("002").
@@ -180,6 +183,9 @@ private:
     void SetKeyMode(bool hex);
     void ApplyChannelLabels();
     void WatchUnencodableText();
+    // Refills a list of the model (IN1, PGM) and selects the entry of the code
+    // chosen before, or of the held one; a code the list lacks is held.
+    void RefillCodedList(QComboBox* list, std::string& held, const std::function<void(QComboBox*)>& fill);
 
     TCatalogueControls m_controls;
     TCatalogueServices m_services;
@@ -188,6 +194,9 @@ private:
     std::string m_pendingPanelType;
     std::string m_pendingProtocol;
     std::string m_pendingSmsLanguage;
+    // IN1 and PGM codes a model's list did not offer, kept for the next list that does.
+    std::string m_heldIn1Code;
+    std::string m_heldPgmCode;
 };
 
 // Grows the list by one item.

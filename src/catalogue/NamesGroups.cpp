@@ -165,11 +165,13 @@ void TNamesGroups::ConnectNamesTable(const TNamesTable& table) {
     QObject::connect(grid, &TNextGrid::afterEdit, &m_context,
                      [this, grid](int row, int column) { NamesGrdAfterEdit(grid, row, column); });
 
-    // Names held for rows beyond the table belong to its content: made again,
-    // the table drops them; grown, it shows those of its new rows.
+    // Names held for rows beyond the table belong to its content: emptied, the
+    // table drops them; grown, it shows those of its new rows.
     const int index = table.Group - 2;
-    QObject::connect(grid->model(), &QAbstractItemModel::rowsRemoved, &m_context,
-                     [this, index] { m_held[static_cast<std::size_t>(index)].clear(); });
+    QObject::connect(grid->model(), &QAbstractItemModel::rowsRemoved, &m_context, [this, index, grid] {
+        if (grid->rowCount() == 0)
+            m_held[static_cast<std::size_t>(index)].clear();
+    });
     QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, &m_context,
                      [this, index](const QModelIndex&, int first, int last) {
         auto& held = m_held[static_cast<std::size_t>(index)];
@@ -255,14 +257,32 @@ void TNamesGroups::SetNamesRow(const TNamesTable& table, int row, const std::str
     table.Grid->SetCellText(row, kNameColumn, Trimmed(Text(Piece(value, 4))));
 }
 
+std::string TNamesGroups::NamesValue(const TNamesTable& table, int row) const {
+    const std::string number = Bytes(table.Grid->CellText(row, kNumberColumn));
+    const std::string name = Bytes(table.Grid->CellText(row, kNameColumn));
+    return (table.NumberWidth == 2 ? "0" : "") + number + " " + name;
+}
+
 void TNamesGroups::BuildNames(int group, TPacketDataArray& list) const {
     const TNamesTable& table = Table(group);
     list.clear();
-    for (int row = 0; row < table.Grid->rowCount(); ++row) {
-        const std::string number = Bytes(table.Grid->CellText(row, kNumberColumn));
-        const std::string name = Bytes(table.Grid->CellText(row, kNameColumn));
-        AddItem(list, NamesId(group, row), (table.NumberWidth == 2 ? "0" : "") + number + " " + name);
+    for (int row = 0; row < table.Grid->rowCount(); ++row)
+        AddItem(list, NamesId(group, row), NamesValue(table, row));
+}
+
+void TNamesGroups::SetTableRows(int group, int rows) {
+    const TNamesTable& table = Table(group);
+    TNextGrid* grid = table.Grid;
+    if (rows >= grid->rowCount()) {
+        grid->EnsureRows(rows);
+        return;
     }
+    // An empty row holds nothing to keep.
+    auto& held = m_held[static_cast<std::size_t>(group - 2)];
+    for (int row = rows; row < grid->rowCount(); ++row)
+        if (!grid->CellText(row, kNumberColumn).isEmpty() || !grid->CellText(row, kNameColumn).isEmpty())
+            held[row] = NamesValue(table, row);
+    grid->setRowCount(rows);
 }
 
 void TNamesGroups::AppendHeldItems(int group, TPacketDataArray& list) const {

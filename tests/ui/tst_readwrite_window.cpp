@@ -50,6 +50,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -322,6 +323,56 @@ private slots:
         QCOMPARE(m_prompts->texts(QStringLiteral("exec")), QStringList()); // no question on the first attempt
         QVERIFY(window.WriteBtn->isEnabled());
         QVERIFY(window.ButtonsPnl->isEnabled());
+    }
+
+    // Read, Disconnect, Connect, Write: the status query of the new connection
+    // gives the pages the model again and must leave them as they are, so the
+    // write gives the device back what it had. Connecting another device of
+    // the family instead copies the configuration to it.
+    void reconnect_keepsThePagesAndWriteChangesNothing_data() {
+        QTest::addColumn<bool>("anotherDevice");
+        QTest::newRow("the same device") << false;
+        QTest::newRow("another device of the family") << true;
+    }
+    void reconnect_keepsThePagesAndWriteChangesNothing() {
+        QFETCH(bool, anotherDevice);
+        DemoLink link;
+        // Names, telephones, event ticks and input/output choices of a device
+        // in use, none of them the factory's.
+        for (const auto& [id, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"024", "02"}, {"025", "03"}, {"081", "37061230000"}, {"091", "37069870000"},
+                 {"095", "1010"}, {"097", "0111"}, {"203", "004 Garage"}, {"305", "006 Ann"},
+                 {"331", "032 Zoe"}, {"410", "011 Back door"}})
+            link.device.setValue(id, value);
+        std::array<TPacketDataArray, 6> before;
+        for (int group = 0; group < 6; ++group)
+            before[std::size_t(group)] = link.device.group(group);
+        TMainFormFrm window;
+        link.Attach(window);
+        window.MainTbs->SaveAccessCodeChk()->click();
+        window.Login().SetAccessCode(kCode);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        const QByteArray read = Snapshot(window);
+
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(!window.Connected());
+        DemoLink other; // a device with the factory's configuration
+        DemoLink& target = anotherDevice ? other : link;
+        if (anotherDevice)
+            other.Attach(window);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(window.Connected());
+        QCOMPARE(Snapshot(window), read);
+        QVERIFY(window.WriteBtn->isEnabled());
+
+        target.device.clearRequests();
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QCOMPARE(Count(target.device, "F4"), 6);
+        for (int group = 0; group < 6; ++group)
+            QVERIFY2(target.device.group(group) == before[std::size_t(group)],
+                     qPrintable(QStringLiteral("group %1").arg(group)));
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")), QStringList());
     }
 
     void write_refusedField_isShownWithTheFocus_data() {
