@@ -402,15 +402,24 @@ private slots:
     // A port name typed into the selector, not confirmed, loses the focus when a
     // command starts (the wait window disables the page): the command runs on
     // the port in use to its end, and the field names that port again.
-    void typedPortName_isNoSwitchInTheMiddleOfACommand_data() {
-        QTest::addColumn<bool>("connectedBefore");
-        QTest::newRow("Connect and its status query") << false;
-        QTest::newRow("status query while connected") << true;
+    // A port typed into the field and not confirmed (the button bar takes no
+    // focus from it): Connect confirms it and connects there, never silently to
+    // the port chosen before; a text that names no port says so and connects
+    // nowhere. A status query of an open link never switches it.
+    void typedPortName_isTakenByConnectButNeverMidExchange_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Connect takes the typed port") << "connect";
+        QTest::newRow("Connect with a text that names no port") << "invalid";
+        QTest::newRow("status query while connected") << "status";
     }
-    void typedPortName_isNoSwitchInTheMiddleOfACommand() {
-        QFETCH(bool, connectedBefore);
-        const QString typed = QStringLiteral("/dev/nconfig-no-such-port");
-        const QString portAfter = kDemoPortName;
+    void typedPortName_isTakenByConnectButNeverMidExchange() {
+        QFETCH(QString, command);
+        DeviceEmulator typedDevice(EmulatorFamily::N05);
+        TPtyEmulatorServer pty(typedDevice);
+        if (!TPtyEmulatorServer::Supported())
+            QSKIP("no pseudo-terminals on this system");
+        QVERIFY(pty.Open());
+        const bool connectedBefore = command == QLatin1String("status");
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
@@ -424,14 +433,33 @@ private slots:
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         field->selectAll();
-        QTest::keyClicks(field, typed);
+        if (command == QLatin1String("invalid"))
+            field->insert(QStringLiteral("COM") + QChar(1)); // pasted: no port has such a name
+        else
+            QTest::keyClicks(field, pty.PortPath());
         // The button takes no focus from the field, as a click of the mouse.
         if (connectedBefore)
             window.StatusBtn->click(); // hidden: clicked as the window clicks it
         else
             QTest::mouseClick(window.ConnectDisconnectBtn, Qt::LeftButton);
         QTRY_VERIFY(WaitWindow() == nullptr);
-        QCOMPARE(window.MainComPort()->PortName(), portAfter);
+        if (command == QLatin1String("connect")) {
+            QCOMPARE(window.MainComPort()->PortName(), pty.PortPath());
+            QVERIFY(window.Connected());
+            QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N05"));
+            QCOMPARE(window.ComportTbs->ComportPortCmb()->currentText(), pty.PortPath());
+            QVERIFY2(m_prompts->shown.isEmpty(), qPrintable(m_prompts->texts().join(QLatin1Char('|'))));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn)); // the pseudo-terminal goes before its port
+            return;
+        }
+        if (command == QLatin1String("invalid")) {
+            QCOMPARE(m_prompts->texts(), QStringList{Lookup(QStringLiteral("InvalidPortName"))});
+            QVERIFY(!window.Connected());
+            QVERIFY(!window.MainComPort()->IsOpen());
+            QCOMPARE(window.MainComPort()->PortName(), kDemoPortName);
+            return;
+        }
+        QCOMPARE(window.MainComPort()->PortName(), kDemoPortName);
         QVERIFY(window.Connected());
         QVERIFY(window.MainComPort()->IsOpen());
         QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
