@@ -892,6 +892,8 @@ private slots:
         window.FirmwareTbs->StartBtn()->click();
         QCOMPARE(m_prompts->texts(QStringLiteral("confirm")),
                  QStringList{Lookup(QStringLiteral("FirmwareBackupOffer"))});
+        // Yes keeps a copy of the configuration the update may lose: Enter takes it.
+        QCOMPARE(m_prompts->of(QStringLiteral("confirm")).first().defaultButton, QStringLiteral("Yes"));
         QCOMPARE(backups, accept ? 1 : 0);
         QCOMPARE(busyDuringBackup, accept);
         QCOMPARE(link.device.firmwarePackets().size(), std::size_t(1));

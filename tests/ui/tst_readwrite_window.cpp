@@ -442,6 +442,8 @@ private slots:
         m_prompts->confirmAnswers = {yes};
         QVERIFY(KeyAndWait(window.MainTreeView, Qt::Key_F11));
         QCOMPARE(m_prompts->texts(QStringLiteral("systemYesNo")), QStringList{Text("ConfirmReset")});
+        // Every setting of the device is lost on Yes: Enter answers No.
+        QCOMPARE(m_prompts->of(QStringLiteral("systemYesNo")).first().defaultButton, QStringLiteral("No"));
         QCOMPARE(m_prompts->texts(QStringLiteral("exec")), QStringList());
         if (!yes) {
             QVERIFY(link.device.requests().empty());
@@ -738,12 +740,13 @@ private slots:
             void error(QWidget* parent, const QString& text) override {
                 show(QMessageBox::Critical, parent, text, QMessageBox::Ok, QStringLiteral("error"));
             }
-            bool confirm(QWidget* parent, const QString& text) override {
+            bool confirm(QWidget* parent, const QString& text, TAnswer) override {
                 show(QMessageBox::Question, parent, text, QMessageBox::Yes | QMessageBox::No,
                      QStringLiteral("backup-offer"));
                 return true;
             }
-            bool systemYesNo(QWidget*, const QString&, const QString&) override { return false; }
+            bool systemYesNo(QWidget*, const QString&, const QString&, TAnswer) override { return false; }
+            TKeepChanges saveDiscardCancel(QWidget*, const QString&) override { return TKeepChanges::Cancel; }
             int exec(QDialog& dialog) override { return Answer(QStringLiteral("1234"))(dialog); }
             QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
             QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }

@@ -126,13 +126,17 @@ class ConsolePrompts final : public IPrompts {
 public:
     void message(QWidget*, const QString& text) override { print(text); }
     void error(QWidget*, const QString& text) override { print(text); }
-    bool confirm(QWidget*, const QString& text) override {
+    bool confirm(QWidget*, const QString& text, TAnswer) override {
         print(text);
         return false;
     }
-    bool systemYesNo(QWidget*, const QString&, const QString& text) override {
+    bool systemYesNo(QWidget*, const QString&, const QString& text, TAnswer) override {
         print(text);
         return false;
+    }
+    TKeepChanges saveDiscardCancel(QWidget*, const QString& text) override {
+        print(text);
+        return TKeepChanges::Cancel;
     }
     int exec(QDialog&) override { return QDialog::Rejected; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
