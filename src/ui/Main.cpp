@@ -495,7 +495,10 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
                                    FirmwareTbs->BrowseFirmFileBtn(),
                                    ComportTbs};
     m_firmwareBusy = busy;
-    CompareWithFileMenuMmi->setEnabled(!busy);
+    // The menus go off with the buttons (each menu, so that the wait window of
+    // a read inside the transfer does not bring them back when it goes).
+    for (QAction* menu : menuBar()->actions())
+        menu->setEnabled(!busy);
     if (m_connections)
         m_connections->SetIdleTimer(!busy);
     for (QWidget* control : commands)
@@ -656,7 +659,10 @@ std::string TMainFormFrm::CurrentAccessCode() const {
 }
 
 QList<QWidget*> TMainFormFrm::BusyArea() {
-    return {ButtonsPnl, MainTreeView, MainPageControl};
+    // The menu bar with the buttons: About, Compare or Exit opened beside a
+    // command that waits for the device would keep its wait window up, or
+    // change the pages under it.
+    return {menuBar(), ButtonsPnl, MainTreeView, MainPageControl};
 }
 
 bool TMainFormFrm::LinkIdle() {

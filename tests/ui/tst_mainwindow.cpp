@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -972,7 +973,8 @@ private slots:
         window.SetFirmwareTransferBusy(true);
         for (QPushButton* button : {window.OpenBtn, window.SaveBtn, window.OpenLastBtn})
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-        QVERIFY(!window.CompareWithFileMenuMmi->isEnabled());
+        for (QAction* menu : window.menuBar()->actions())
+            QVERIFY2(!menu->isEnabled(), qPrintable(menu->objectName()));
         m_prompts->shown.clear();
         for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5})
             QTest::keyClick(window.MainTreeView, key);
@@ -982,6 +984,8 @@ private slots:
         QVERIFY(window.OpenBtn->isEnabled());
         QVERIFY(window.SaveBtn->isEnabled());
         QVERIFY(window.CompareWithFileMenuMmi->isEnabled());
+        for (QAction* menu : window.menuBar()->actions())
+            QVERIFY2(menu->isEnabled(), qPrintable(menu->objectName()));
         QCOMPARE(window.OpenLastBtn->isEnabled(), opened);
     }
 

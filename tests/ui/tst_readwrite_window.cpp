@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPlainTextEdit>
@@ -276,16 +277,24 @@ private slots:
         QVERIFY(ClickAndWait(window.ReadBtn));
         link.device.clearRequests();
         link.device.injectFault(EmulatorFault::Delay, 2, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool pressed = false;
+        bool menusOff = false;
         QTimer::singleShot(50, &window, [&] {
             pressed = WaitWindow() != nullptr;
             for (Qt::Key key : {Qt::Key_F6, Qt::Key_F7, Qt::Key_F11})
                 QTest::keyClick(window.MainTreeView, key);
-            // The menu bar stays usable beside the wait window.
+            // The menu bar is off like the buttons: a click on About opens nothing.
+            menusOff = !window.menuBar()->isEnabled();
+            QTest::mouseClick(window.menuBar(), Qt::LeftButton, {},
+                              window.menuBar()->actionGeometry(window.AboutMenuMmi).center());
             window.CompareWithFileMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);
+        QVERIFY(menusOff);
+        QVERIFY(window.menuBar()->isEnabled());
         QCOMPARE(Count(link.device, "F2"), 1);
         QCOMPARE(Count(link.device, "F4"), 0);
         QCOMPARE(Count(link.device, "F5"), 0);
