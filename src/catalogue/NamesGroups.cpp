@@ -249,12 +249,30 @@ void TNamesGroups::ApplyNames(int group, const TPacketDataArray& items) {
     }
 }
 
+namespace {
+
+// The number and name cells a names value gives. Partitions: "0", two digits,
+// a space, the name; users and zones: three digits, a space, the name.
+std::pair<QString, QString> NamesCells(int numberWidth, const std::string& value) {
+    const std::string number = numberWidth == 2 ? Piece(value, 1, 2) : Piece(value, 0, 3);
+    return {Trimmed(Text(number)), Trimmed(Text(Piece(value, 4)))};
+}
+
+} // namespace
+
 void TNamesGroups::SetNamesRow(const TNamesTable& table, int row, const std::string& value) {
-    // Partitions: "0", two digits, a space, the name; users and zones: three
-    // digits, a space, the name.
-    const std::string number = table.NumberWidth == 2 ? Piece(value, 1, 2) : Piece(value, 0, 3);
-    table.Grid->SetCellText(row, kNumberColumn, Trimmed(Text(number)));
-    table.Grid->SetCellText(row, kNameColumn, Trimmed(Text(Piece(value, 4))));
+    const auto [number, name] = NamesCells(table.NumberWidth, value);
+    table.Grid->SetCellText(row, kNumberColumn, number);
+    table.Grid->SetCellText(row, kNameColumn, name);
+}
+
+bool TNamesGroups::NamesValueEmpty(int group, const std::string& value) {
+    const auto [number, name] = NamesCells(group == 2 ? 2 : 3, value);
+    return number.isEmpty() && name.isEmpty();
+}
+
+int TNamesGroups::TableRows(int group) const {
+    return group < 2 || group > 4 ? 0 : Table(group).Grid->rowCount();
 }
 
 std::string TNamesGroups::NamesValue(const TNamesTable& table, int row) const {

@@ -69,6 +69,10 @@ public:
     // it holds: rows it gains show the names held for them, the named rows it
     // loses are held as names received for rows beyond it are.
     void SetTableRows(int group, int rows);
+    // The rows a names table (group 2, 3 or 4) has now.
+    int TableRows(int group) const;
+    // Whether a names value of a group fills no cell of its row (no number, no name).
+    static bool NamesValueEmpty(int group, const std::string& value);
 
     // Completion of a row after the user edited a cell of a names table.
     void NamesGrdAfterEdit(TNextGrid* grid, int row, int column);

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,7 +211,16 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     StatusVerPanel = new TStatusPanel("StatusVerPanel", 110, bar);
     for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
         row->addWidget(panel);
-    row->addStretch(1);
+    row->addSpacing(8);
+    NoLangStatusMessageLab = MakeNamed<QLabel>(bar, "NoLangStatusMessageLab");
+    // The line takes the room that is left and never widens the bar.
+    NoLangStatusMessageLab->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(NoLangStatusMessageLab, 1);
+    StatusMessageTmr = new QTimer(this);
+    StatusMessageTmr->setObjectName(QStringLiteral("StatusMessageTmr"));
+    StatusMessageTmr->setSingleShot(true);
+    StatusMessageTmr->setInterval(kStatusMessageMs);
+    connect(StatusMessageTmr, &QTimer::timeout, NoLangStatusMessageLab, &QLabel::clear);
     NoLangRemotePeerLab = MakeNamed<QLabel>(bar, "NoLangRemotePeerLab");
     NoLangRemotePeerLab->setFrameShape(QFrame::StyledPanel);
     NoLangRemotePeerLab->setFrameShadow(QFrame::Sunken);
@@ -352,6 +362,12 @@ void TMainFormFrm::CreateSettingsFileCommands() {
     // Open last is offered exactly when a settings file has been opened.
     connect(m_settingsFileFlow.get(), &TSettingsFileFlow::LastFileNameChanged, this,
             [this](const QString& name) { OpenLastBtn->setEnabled(!name.isEmpty() && !m_firmwareBusy); });
+    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::FileSaved, this, [this](const QString& fileName) {
+        ShowStatusMessage(Lookup(QStringLiteral("SettingsSaved")).arg(QDir::toNativeSeparators(fileName)));
+    });
+    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::FileOpened, this, [this](const QString& fileName) {
+        ShowStatusMessage(Lookup(QStringLiteral("SettingsOpened")).arg(QDir::toNativeSeparators(fileName)));
+    });
     connect(SaveBtn, &QPushButton::clicked, this, &TMainFormFrm::SaveBtnClick);
     connect(OpenBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenBtnClick);
     connect(OpenLastBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenLastBtnClick);
@@ -544,9 +560,17 @@ void TMainFormFrm::StatusBtnClick() {
 void TMainFormFrm::WireWorkflows() {
     m_flowHost = std::make_unique<TWindowWorkflowHost>(*this);
     m_flow = std::make_unique<TConfigurationFlow>(*m_dataComm, *m_catalogue, m_login, *m_flowHost);
-    connect(ReadBtn, &QPushButton::clicked, this, [this] { m_flow->ReadBtnClick(); });
-    connect(WriteBtn, &QPushButton::clicked, this, [this] { m_flow->WriteBtnClick(); });
-    connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this, [this] { m_flow->RestoreBtnClick(); });
+    // A success says so in the status bar; a failure has said why already.
+    const auto saySuccess = [this](TFlowResult result, const char* key) {
+        if (result == TFlowResult::Done)
+            ShowStatusMessage(Lookup(QString::fromLatin1(key)));
+    };
+    connect(ReadBtn, &QPushButton::clicked, this,
+            [this, saySuccess] { saySuccess(m_flow->ReadBtnClick(), "SettingsRead"); });
+    connect(WriteBtn, &QPushButton::clicked, this,
+            [this, saySuccess] { saySuccess(m_flow->WriteBtnClick(), "SettingsWritten"); });
+    connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this,
+            [this, saySuccess] { saySuccess(m_flow->RestoreBtnClick(), "FactorySettingsRestored"); });
     connect(Button1, &QPushButton::clicked, this, [this] { m_flow->Button1Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { m_flow->Button3Click(); });
     // Opens the port behind the window's back: its connection state and buttons
@@ -620,6 +644,12 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
     m_connections->Retranslate();
     m_connections->UpdateRemoteStatus();
     m_catalogue->Retranslate();
+}
+
+void TMainFormFrm::ShowStatusMessage(const QString& text) {
+    NoLangStatusMessageLab->setText(text);
+    NoLangStatusMessageLab->setToolTip(text); // whole, where the bar cuts it
+    StatusMessageTmr->start();
 }
 
 // ---------------------------------------------------------------- window services

@@ -93,6 +93,10 @@ public:
     bool CloseRequested() const { return m_pendingClose != nullptr; }
     bool Connected() const;
 
+    // Says in the status bar, for kStatusMessageMs, that a command succeeded.
+    void ShowStatusMessage(const QString& text);
+    static constexpr int kStatusMessageMs = 6000;
+
     // Window services of the data communication.
     bool DebugVisible() const override;
     void AddDebugLine(const std::string& line) override;
@@ -150,6 +154,9 @@ public:
     TStatusPanel* StatusSNPanel = nullptr;
     TStatusPanel* StatusVerPanel = nullptr;
     QLabel* ConnectedLab = nullptr;
+    // A command's success, for a few seconds (StatusMessageTmr clears it).
+    QLabel* NoLangStatusMessageLab = nullptr;
+    QTimer* StatusMessageTmr = nullptr;
     QLabel* NoLangRemotePeerLab = nullptr; // the remote link's state; hidden in the direct mode
     QLineEdit* Edit1 = nullptr;
     QPushButton* ParseBtn = nullptr;

@@ -36,6 +36,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -463,6 +464,57 @@ private slots:
         QCOMPARE(link.device.requests().front().code, kCode);
         QCOMPARE(window.GPRSGSMReportingTbs->APNedt()->text(), QStringLiteral("internet"));
         QVERIFY(window.WriteBtn->isEnabled());
+    }
+
+    // ---- success ---------------------------------------------------------------------
+
+    // Read, Write, Save, Open and Restore say in the status bar that they
+    // succeeded, for a few seconds; a command that failed says nothing there.
+    void statusLine_saysWhatSucceededForAFewSeconds() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.MainTbs->SaveAccessCodeChk()->click();
+        window.Login().SetAccessCode(kCode);
+        QLabel* line = window.NoLangStatusMessageLab;
+        QVERIFY(line->text().isEmpty());
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(line->text().isEmpty()); // connecting is no command of the pages
+
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        QCOMPARE(line->text(), Text("SettingsRead"));
+        QVERIFY(window.StatusMessageTmr->isActive());
+        QCOMPARE(window.StatusMessageTmr->interval(), TMainFormFrm::kStatusMessageMs);
+
+        window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("site.apn"));
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QCOMPARE(line->text(), Text("SettingsWritten"));
+
+        const QString path = m_dir.filePath(QStringLiteral("status-line.nst"));
+        m_prompts->fileNames = {path};
+        window.SaveBtn->click();
+        QCOMPARE(line->text(), Text("SettingsSaved").arg(QDir::toNativeSeparators(path)));
+        m_prompts->fileNames = {path};
+        window.OpenBtn->click();
+        QCOMPARE(line->text(), Text("SettingsOpened").arg(QDir::toNativeSeparators(path)));
+
+        m_prompts->confirmAnswers = {true};
+        QVERIFY(ClickAndWait(window.MainTbs->RestoreBtn()));
+        QCOMPARE(line->text(), Text("FactorySettingsRestored"));
+
+        // A write the device refuses: the line says nothing of it.
+        line->clear();
+        link.device.injectFault(EmulatorFault::Wrong, 1);
+        m_prompts->dialogScripts.push_back(Answer(QString())); // the code asked again: closed
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QVERIFY(!m_prompts->texts(QStringLiteral("message")).isEmpty());
+        QVERIFY(line->text().isEmpty());
+
+        // A few seconds later the line is empty again.
+        window.StatusMessageTmr->setInterval(50);
+        window.ShowStatusMessage(QStringLiteral("done"));
+        QCOMPARE(line->text(), QStringLiteral("done"));
+        QTRY_VERIFY(line->text().isEmpty());
     }
 
     // ---- hidden test buttons -------------------------------------------------------

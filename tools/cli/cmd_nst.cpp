@@ -4,6 +4,7 @@
 #include "Cli.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
+#include "SettingsFileFlow.h"
 #include "TextCodec.h"
 
 #include <cstdio>
@@ -16,7 +17,8 @@ const char* const kUsage =
     "       nconfig-cli nst diff A.nst B.nst     items added, removed and changed from A\n"
     "                                            to B, group by group\n"
     "\n"
-    "Files are read as the tool opens them (lines trimmed, blocks at empty lines).\n"
+    "Files are read as the tool opens them (lines trimmed, blocks at empty lines);\n"
+    "a file without settings, or with lines that are not settings, is refused.\n"
     "Values are shown in the device's code page; control bytes, bytes without a\n"
     "character and the backslash are shown as \\xNN.\n"
     "Exit status: dump 0 done, 1 file unreadable; diff 0 equal, 1 different,\n"
@@ -53,10 +55,12 @@ std::string printable(const std::string& bytes, bool quoted) {
 }
 
 bool load(const std::string& path, TPacketArray& packets) {
-    QString error;
-    if (TSettingsFile().LoadFromFile(qs(path), packets, &error))
+    TSettingsFileRead read = ReadSettingsFile(qs(path));
+    if (read.Ok()) {
+        packets = std::move(read.Blocks);
         return true;
-    std::cerr << "nconfig-cli: cannot read " << path << ": " << error.toStdString() << '\n';
+    }
+    std::cerr << "nconfig-cli: cannot read " << path << ": " << read.Reason.toStdString() << '\n';
     return false;
 }
 
