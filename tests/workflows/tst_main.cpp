@@ -3,6 +3,7 @@
 #include <QTest>
 #include <memory>
 
+QObject* NewTestArchiveSettings();
 QObject* NewTestFirmwareUpdate();
 QObject* NewTestSettingsFile();
 QObject* NewTestSettingsFileFlow();
@@ -11,7 +12,8 @@ QObject* NewTestSettingsRoundTrip();
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow, NewTestSettingsRoundTrip}) {
+    for (auto make : {NewTestArchiveSettings, NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow,
+                      NewTestSettingsRoundTrip}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }
