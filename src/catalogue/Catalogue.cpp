@@ -6,6 +6,7 @@
 #include "N_Language.h"
 #include "NamesGroups.h"
 #include "NextGrid.h"
+#include "PageChanges.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "PageSettings.h"
@@ -29,6 +30,7 @@ TCatalogue::TCatalogue(const TCatalogueControls& controls, TCatalogueServices se
     hexCh1Click(nullptr);
     ReportingPrimaryCmbSelect();
     ReportingBackupCmbSelect();
+    m_changes = std::make_unique<TPageChanges>(*this);
 }
 
 TCatalogue::~TCatalogue() = default;
@@ -76,6 +78,18 @@ std::string TCatalogue::VersionText() const {
 }
 
 void TCatalogue::DispatchReply(const std::string& command, const TPacketDataArray& items) {
+    // The identity of the device connected ("F1", the status query) is no
+    // change of the user's, and makes none the pages would lose: they keep
+    // the state they had. Anything else may change what the pages hold.
+    if (command == "F1") {
+        m_changes->KeepState([&] { ApplyReply(command, items); });
+        return;
+    }
+    ApplyReply(command, items);
+    m_changes->Changed();
+}
+
+void TCatalogue::ApplyReply(const std::string& command, const TPacketDataArray& items) {
     if (command == "F1") {
         // A device that sends no IMEI must not keep showing the previous one.
         m_controls.StatusImeiPanel->setText(QStringLiteral("IMEI: N/A"));

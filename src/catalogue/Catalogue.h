@@ -25,6 +25,7 @@ class TTextSmsPage;
 class TSettingsPage;
 class TStatusPanel;
 class TNamesGroups;
+class TPageChanges;
 
 // The controls the catalogue reads and writes: the four pages of the
 // configuration and the identity panels of the status bar.
@@ -170,7 +171,14 @@ public:
 
     TNamesGroups& Names() const { return *m_names; }
 
+    // Whether the pages hold changes neither written to a device nor saved to a
+    // file. Every reply dispatched is looked at; an identity reply ("F1", the
+    // status query) keeps the state the pages had.
+    TPageChanges& Changes() const { return *m_changes; }
+
 private:
+    // The readers' part of DispatchReply.
+    void ApplyReply(const std::string& command, const TPacketDataArray& items);
     QString Lookup(const QString& key) const;
     bool FullAccess() const;
     QString ResolveHost(const QString& name) const;
@@ -190,6 +198,7 @@ private:
     TCatalogueControls m_controls;
     TCatalogueServices m_services;
     std::unique_ptr<TNamesGroups> m_names;
+    std::unique_ptr<TPageChanges> m_changes; // made last, when the pages stand as created
     QString m_cloudHost;
     std::string m_pendingPanelType;
     std::string m_pendingProtocol;

@@ -15,6 +15,7 @@
 #include "N_Firmware.h"
 #include "N_Language.h"
 #include "PacketParser.h"
+#include "PageChanges.h"
 #include "PageCommon.h"
 #include "PageFirmware.h"
 #include "PageMain.h"
@@ -286,6 +287,7 @@ void TMainFormFrm::FormCreate() {
             m_dataComm->DeviceVersionField = version;
     };
     m_catalogue = new TCatalogue(pages, std::move(services), this);
+    connect(&m_catalogue->Changes(), &TPageChanges::ModifiedChanged, this, &TMainFormFrm::UpdateWindowTitle);
 
     ConnectedLab->clear();
     connect(&m_login, &TLoginState::settingsReadChanged, this, &TMainFormFrm::OnSettingsReadChanged);
@@ -565,8 +567,10 @@ void TMainFormFrm::WireWorkflows() {
         if (result == TFlowResult::Done)
             ShowStatusMessage(Lookup(QString::fromLatin1(key)));
     };
-    connect(ReadBtn, &QPushButton::clicked, this,
-            [this, saySuccess] { saySuccess(m_flow->ReadBtnClick(), "SettingsRead"); });
+    connect(ReadBtn, &QPushButton::clicked, this, [this, saySuccess] {
+        if (AskBeforeDiscardingChanges())
+            saySuccess(m_flow->ReadBtnClick(), "SettingsRead");
+    });
     connect(WriteBtn, &QPushButton::clicked, this,
             [this, saySuccess] { saySuccess(m_flow->WriteBtnClick(), "SettingsWritten"); });
     connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this,
@@ -606,11 +610,36 @@ void TMainFormFrm::SaveBtnClick() {
 }
 
 void TMainFormFrm::OpenBtnClick() {
-    m_settingsFileFlow->Open();
+    if (AskBeforeDiscardingChanges())
+        m_settingsFileFlow->Open();
 }
 
 void TMainFormFrm::OpenLastBtnClick() {
-    m_settingsFileFlow->OpenLast();
+    if (AskBeforeDiscardingChanges())
+        m_settingsFileFlow->OpenLast();
+}
+
+bool TMainFormFrm::AskBeforeDiscardingChanges() {
+    TPageChanges& changes = m_catalogue->Changes();
+    changes.Check(); // an edit of a moment ago counts
+    if (!changes.Modified())
+        return true;
+    switch (Prompts().saveDiscardCancel(this, Lookup(QStringLiteral("UnsavedChanges")))) {
+    case IPrompts::TKeepChanges::Save:
+        // Goes on only when the file was written: a cancelled or failed save
+        // loses nothing.
+        return m_settingsFileFlow->Save();
+    case IPrompts::TKeepChanges::Discard:
+        return true;
+    case IPrompts::TKeepChanges::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TMainFormFrm::UpdateWindowTitle() {
+    setWindowTitle(Lookup(QStringLiteral("MainForm")) +
+                   (m_catalogue && m_catalogue->Changes().Modified() ? QStringLiteral(" *") : QString()));
 }
 
 void TMainFormFrm::CompareWithFileMenuMmiClick() {
@@ -644,6 +673,7 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
     m_connections->Retranslate();
     m_connections->UpdateRemoteStatus();
     m_catalogue->Retranslate();
+    UpdateWindowTitle(); // the caption again, with its mark of changes
 }
 
 void TMainFormFrm::ShowStatusMessage(const QString& text) {
@@ -741,6 +771,10 @@ void TMainFormFrm::closeEvent(QCloseEvent* event) {
             });
             m_pendingClose->start();
         }
+        return;
+    }
+    if (!AskBeforeDiscardingChanges()) {
+        event->ignore();
         return;
     }
     m_connections->FormClose();

@@ -66,6 +66,12 @@ public:
     // The hidden test button: the completion message of a firmware transfer.
     void Button4Click();
     void ExitMenuMmiClick() { close(); }
+    // Before a command replaces what the pages hold (Exit, Open, Open last,
+    // Read, an archived configuration opened onto the pages): when the pages
+    // hold changes neither written nor saved, asks whether to save them to a
+    // settings file first, discard them, or cancel. True when the command may
+    // go on: nothing to lose, the changes saved, or discarded.
+    bool AskBeforeDiscardingChanges();
     // Settings files: save the pages, open a file into them, open the last
     // opened file again, compare the pages with a file.
     void SaveBtnClick();
@@ -186,6 +192,8 @@ private:
     void ReadPreferences();
     void WritePreferences();
     void ShowPendingMessages();
+    // The window's caption, with a trailing "*" while the pages hold changes.
+    void UpdateWindowTitle();
     void OnSettingsReadChanged(bool settingsRead);
     void DispatchPacket(const TPacket& packet);
     // Read, Write, Restore, the status query and the test buttons run the

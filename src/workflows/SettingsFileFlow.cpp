@@ -6,6 +6,7 @@
 #include "ItemEncoding.h"
 #include "N_Language.h"
 #include "NamesGroups.h"
+#include "PageChanges.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "Prompts.h"
@@ -38,7 +39,10 @@ bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QStr
             *error = problem;
         return false;
     }
-    return TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue));
+    if (!TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue)))
+        return false;
+    catalogue.Changes().MarkUnmodified(); // what the pages hold is in the file now
+    return true;
 }
 
 TSettingsFileRead ReadSettingsFile(const QString& fileName) {
@@ -178,6 +182,8 @@ void PutSettingsOnPages(TCatalogue& catalogue, const TPacketArray& blocks) {
     // device would be.
     for (const TPacket& packet : blocks)
         catalogue.DispatchReply("F3", packet.Items);
+    // The pages show the file: nothing on them is unsaved.
+    catalogue.Changes().MarkUnmodified();
 }
 
 bool LoadSettingsFile(TCatalogue& catalogue, const QString& fileName, QString* error) {

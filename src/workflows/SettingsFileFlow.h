@@ -28,7 +28,8 @@ inline const QString kSettingsFileFilter = QStringLiteral("N settings (*.nst)|*.
 // the names received for rows the names tables do not have (kept for files only).
 TPacketArray BuildSettingsPackets(const TCatalogue& catalogue);
 
-// Builds groups 0 to 7 from the pages and saves them. False when a text on the
+// Builds groups 0 to 7 from the pages and saves them (the pages then hold no
+// unsaved changes). False when a text on the
 // pages cannot be carried by the device's code page (error then receives the
 // translated message naming the field, and nothing is written) or when the file
 // could not be written (the previous file, if any, is then unchanged).
@@ -65,7 +66,8 @@ QString SettingsFileMisfitText(const TCatalogue& catalogue, const QStringList& m
                                const std::function<QString(const QString&)>& lookup);
 
 // Hands every block of a settings file to the pages, as a read from the
-// device does.
+// device does; the pages then hold no unsaved changes. Every way of putting a
+// file (or an archived configuration) on the pages goes through it.
 void PutSettingsOnPages(TCatalogue& catalogue, const TPacketArray& blocks);
 
 // Reads the file and hands every block to the pages. False, with nothing

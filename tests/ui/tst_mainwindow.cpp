@@ -62,13 +62,6 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Nconfig");
 
-QTreeWidgetItem* NodeOf(const QTreeWidget* tree, const QString& key) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (SectionKey(tree->topLevelItem(i)) == key)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
-
 // The controls a firmware transfer locks: every command and the settings page.
 QList<QWidget*> LockedDuringTransfer(TMainFormFrm& window) {
     return {window.ConnectDisconnectBtn,
@@ -921,7 +914,9 @@ private slots:
         QVERIFY(!window.OpenLastBtn->isEnabled());
         QVERIFY(window.SettingsFileFlow()->LastFileName().isEmpty());
 
+        // Edits the file does not hold are discarded on the user's word.
         apn->setText(QStringLiteral("edited"));
+        m_prompts->keepChangesAnswers = {IPrompts::TKeepChanges::Discard, IPrompts::TKeepChanges::Discard};
         m_prompts->fileNames = {path};
         QTest::keyClick(window.MainTreeView, Qt::Key_F3);
         QCOMPARE(apn->text(), QStringLiteral("site.apn"));
@@ -930,7 +925,8 @@ private slots:
         apn->setText(QStringLiteral("edited again"));
         QTest::keyClick(window.MainTreeView, Qt::Key_F4);
         QCOMPARE(apn->text(), QStringLiteral("site.apn"));
-        QCOMPARE(m_prompts->texts(), QStringList({"Save settings", "Load settings"}));
+        const QString unsaved = Lookup(QStringLiteral("UnsavedChanges"));
+        QCOMPARE(m_prompts->texts(), QStringList({"Save settings", unsaved, "Load settings", unsaved}));
     }
 
     void settingsFiles_failuresShowTheirTranslatedMessages() {

@@ -375,6 +375,7 @@ private slots:
         QVERIFY(window.Connected());
         QCOMPARE(Snapshot(window), read);
         QVERIFY(window.WriteBtn->isEnabled());
+        QCOMPARE(window.windowTitle(), Text("MainForm")); // nothing the user changed
 
         target.device.clearRequests();
         QVERIFY(ClickAndWait(window.WriteBtn));
@@ -515,6 +516,105 @@ private slots:
         window.ShowStatusMessage(QStringLiteral("done"));
         QCOMPARE(line->text(), QStringLiteral("done"));
         QTRY_VERIFY(line->text().isEmpty());
+    }
+
+    // ---- changes not yet written or saved ----------------------------------------
+
+    // The title marks pages that hold changes neither written nor saved (an
+    // edit taken back is none); Exit, Open, Open last and Read ask before they
+    // discard them: Save (to a settings file, then the command goes on),
+    // Discard (it goes on), Cancel (nothing happens). Pages without changes
+    // are not asked about.
+    void unsavedChanges_areMarkedAndAskedForBeforeACommandDiscardsThem_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");
+        for (const char* command : {"Exit", "Open", "Open last", "Read"}) {
+            QTest::addRow("%s, Save", command) << command << int(IPrompts::TKeepChanges::Save);
+            QTest::addRow("%s, Discard", command) << command << int(IPrompts::TKeepChanges::Discard);
+            QTest::addRow("%s, Cancel", command) << command << int(IPrompts::TKeepChanges::Cancel);
+        }
+    }
+    void unsavedChanges_areMarkedAndAskedForBeforeACommandDiscardsThem() {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        const auto keep = IPrompts::TKeepChanges(answer);
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.MainTbs->SaveAccessCodeChk()->click();
+        window.Login().SetAccessCode(kCode);
+        const QString title = Text("MainForm");
+        QCOMPARE(window.windowTitle(), title);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        const QString file = m_dir.filePath(QStringLiteral("unsaved-site.nst"));
+        QFile::remove(file);
+        m_prompts->fileNames = {file};
+        window.SaveBtn->click();
+        m_prompts->fileNames = {file};
+        window.OpenBtn->click(); // Open last is offered from now on
+        QCOMPARE(window.windowTitle(), title);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("GPRS&GSMreportingTvi")));
+        QLineEdit* apn = window.GPRSGSMReportingTbs->APNedt();
+        apn->setFocus();
+        QTRY_VERIFY(apn->hasFocus());
+        QTest::keyClick(apn, Qt::Key_End);
+        QTest::keyClicks(apn, QStringLiteral(".x"));
+        QTRY_COMPARE(window.windowTitle(), title + QStringLiteral(" *"));
+        QTest::keyClick(apn, Qt::Key_Backspace);
+        QTest::keyClick(apn, Qt::Key_Backspace);
+        QTRY_COMPARE(window.windowTitle(), title); // taken back: nothing to lose
+        QTest::keyClicks(apn, QStringLiteral(".edited"));
+        QTRY_COMPARE(window.windowTitle(), title + QStringLiteral(" *"));
+
+        m_prompts->shown.clear();
+        m_prompts->keepChangesAnswers = {keep};
+        const QString savedTo = m_dir.filePath(QStringLiteral("unsaved-kept.nst"));
+        QFile::remove(savedTo);
+        if (keep == IPrompts::TKeepChanges::Save)
+            m_prompts->fileNames.push_back(savedTo);
+        if (command == QLatin1String("Open"))
+            m_prompts->fileNames.push_back(file);
+        link.device.clearRequests();
+        if (command == QLatin1String("Exit"))
+            window.ExitMenuMmi->trigger();
+        else if (command == QLatin1String("Open"))
+            window.OpenBtn->click();
+        else if (command == QLatin1String("Open last"))
+            window.OpenLastBtn->click();
+        else
+            QVERIFY(ClickAndWait(window.ReadBtn));
+
+        const QList<ScriptedPrompts::Shown> asked = m_prompts->of(QStringLiteral("saveDiscardCancel"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text, Text("UnsavedChanges"));
+        QCOMPARE(asked.first().defaultButton, QStringLiteral("Save"));
+        const bool wentOn = keep != IPrompts::TKeepChanges::Cancel;
+        if (command == QLatin1String("Exit"))
+            QCOMPARE(window.isVisible(), !wentOn);
+        else if (command == QLatin1String("Read"))
+            QCOMPARE(Count(link.device, "F2"), wentOn ? 1 : 0);
+        QCOMPARE(apn->text(), wentOn && command != QLatin1String("Exit") ? QStringLiteral("internet")
+                                                                          : QStringLiteral("internet.edited"));
+        if (keep == IPrompts::TKeepChanges::Save) {
+            QFile saved(savedTo);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll().contains("030internet.edited\r\n"));
+        } else {
+            QVERIFY(!QFile::exists(savedTo));
+        }
+        // Saved, or replaced by what the command brought: nothing left to lose.
+        const bool kept = keep == IPrompts::TKeepChanges::Save || (wentOn && command != QLatin1String("Exit"));
+        QCOMPARE(window.windowTitle(), kept ? title : title + QStringLiteral(" *"));
+        if (!wentOn || command == QLatin1String("Exit"))
+            return;
+        // Nothing to lose now: the next command asks nothing.
+        m_prompts->shown.clear();
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(m_prompts->of(QStringLiteral("saveDiscardCancel")).isEmpty());
     }
 
     // ---- hidden test buttons -------------------------------------------------------
