@@ -212,8 +212,8 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     StatusVerPanel = new TStatusPanel("StatusVerPanel", 110, bar);
     for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
         row->addWidget(panel);
-    row->addSpacing(8);
     NoLangStatusMessageLab = MakeNamed<QLabel>(bar, "NoLangStatusMessageLab");
+    NoLangStatusMessageLab->setContentsMargins(4, 0, 4, 0);
     // The line takes the room that is left and never widens the bar.
     NoLangStatusMessageLab->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(NoLangStatusMessageLab, 1);
@@ -221,7 +221,12 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     StatusMessageTmr->setObjectName(QStringLiteral("StatusMessageTmr"));
     StatusMessageTmr->setSingleShot(true);
     StatusMessageTmr->setInterval(kStatusMessageMs);
-    connect(StatusMessageTmr, &QTimer::timeout, NoLangStatusMessageLab, &QLabel::clear);
+    connect(StatusMessageTmr, &QTimer::timeout, this, [this] {
+        NoLangStatusMessageLab->clear();
+        NoLangStatusMessageLab->setToolTip(QString());
+        for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
+            panel->show();
+    });
     NoLangRemotePeerLab = MakeNamed<QLabel>(bar, "NoLangRemotePeerLab");
     NoLangRemotePeerLab->setFrameShape(QFrame::StyledPanel);
     NoLangRemotePeerLab->setFrameShadow(QFrame::Sunken);
@@ -677,8 +682,14 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
 }
 
 void TMainFormFrm::ShowStatusMessage(const QString& text) {
-    NoLangStatusMessageLab->setText(text);
-    NoLangStatusMessageLab->setToolTip(text); // whole, where the bar cuts it
+    // For its few seconds the line takes the place of the device's identity,
+    // as a status bar's message does: the bar has no room for both.
+    for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
+        panel->hide();
+    NoLangStatusMessageLab->parentWidget()->layout()->activate();
+    NoLangStatusMessageLab->setText(NoLangStatusMessageLab->fontMetrics().elidedText(
+        text, Qt::ElideMiddle, NoLangStatusMessageLab->contentsRect().width()));
+    NoLangStatusMessageLab->setToolTip(text); // whole, where a long file name is cut
     StatusMessageTmr->start();
 }
 

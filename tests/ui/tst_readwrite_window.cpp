@@ -19,6 +19,7 @@
 #include "MaskEdit.h"
 #include "N_Common.h"
 #include "N_Language.h"
+#include "N_SettingsFile.h"
 #include "N_WaitForm.h"
 #include "PageFirmware.h"
 #include "PageMain.h"
@@ -35,6 +36,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +44,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -477,6 +480,8 @@ private slots:
         link.Attach(window);
         window.MainTbs->SaveAccessCodeChk()->click();
         window.Login().SetAccessCode(kCode);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QLabel* line = window.NoLangStatusMessageLab;
         QVERIFY(line->text().isEmpty());
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
@@ -484,6 +489,8 @@ private slots:
 
         QVERIFY(ClickAndWait(window.ReadBtn));
         QCOMPARE(line->text(), Text("SettingsRead"));
+        // For its few seconds the line takes the place of the identity panels.
+        QVERIFY(!window.StatusDevPanel->isVisible());
         QVERIFY(window.StatusMessageTmr->isActive());
         QCOMPARE(window.StatusMessageTmr->interval(), TMainFormFrm::kStatusMessageMs);
 
@@ -494,10 +501,11 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("status-line.nst"));
         m_prompts->fileNames = {path};
         window.SaveBtn->click();
-        QCOMPARE(line->text(), Text("SettingsSaved").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(line->toolTip(), Text("SettingsSaved").arg(QDir::toNativeSeparators(path)));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width()); // a long path is cut
         m_prompts->fileNames = {path};
         window.OpenBtn->click();
-        QCOMPARE(line->text(), Text("SettingsOpened").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(line->toolTip(), Text("SettingsOpened").arg(QDir::toNativeSeparators(path)));
 
         m_prompts->confirmAnswers = {true};
         QVERIFY(ClickAndWait(window.MainTbs->RestoreBtn()));
@@ -516,6 +524,69 @@ private slots:
         window.ShowStatusMessage(QStringLiteral("done"));
         QCOMPARE(line->text(), QStringLiteral("done"));
         QTRY_VERIFY(line->text().isEmpty());
+        QVERIFY(window.StatusDevPanel->isVisible());
+        QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
+    }
+
+    // ---- files from elsewhere -----------------------------------------------------
+
+    // Open with the device's pages on the window: a file that is no settings
+    // file is refused with its message; a file saved from another model is
+    // opened only when the user says so after the list of what does not fit.
+    // Refused or declined, the pages, the last file name and Open last stay.
+    void openingAForeignFile_changesNothingUnlessAccepted_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("a text file") << "text" << false;
+        QTest::newRow("another model's file, declined") << "N05" << false;
+        QTest::newRow("another model's file, accepted") << "N05" << true;
+    }
+    void openingAForeignFile_changesNothingUnlessAccepted() {
+        QFETCH(QString, file);
+        QFETCH(bool, yes);
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.MainTbs->SaveAccessCodeChk()->click();
+        window.Login().SetAccessCode(kCode);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        const QByteArray before = Snapshot(window);
+
+        const QString path = m_dir.filePath(QStringLiteral("foreign-%1.nst").arg(file));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        if (file == QLatin1String("text")) {
+            out.write("# Nconfig\n\nmake run    # builds and starts\n");
+        } else {
+            TPacketArray n05;
+            for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(EmulatorFamily::N05))
+                if (group.front().Id[0] <= '7')
+                    n05[TSettingsFile::NewPacket(n05)].Items = group;
+            out.write(QByteArray::fromStdString(TSettingsFile::Format(n05)));
+        }
+        out.close();
+        m_prompts->fileNames = {path};
+        m_prompts->confirmAnswers = {yes};
+        window.OpenBtn->click();
+
+        if (file == QLatin1String("text")) {
+            QCOMPARE(m_prompts->texts(QStringLiteral("message")),
+                     QStringList{Text("NotASettingsFile").arg(QDir::toNativeSeparators(path))});
+            QVERIFY(m_prompts->of(QStringLiteral("confirm")).isEmpty());
+        } else {
+            const QList<ScriptedPrompts::Shown> asked = m_prompts->of(QStringLiteral("confirm"));
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().defaultButton, QStringLiteral("No"));
+            QVERIFY(asked.first().text.startsWith(Text("FileDoesNotFit").arg(QStringLiteral("Dev: N20D"))));
+            QVERIFY(asked.first().text.endsWith(Text("OpenAnyway")));
+            QCOMPARE(asked.first().text.count(QStringLiteral("\n- ")), 8);
+        }
+        QCOMPARE(Snapshot(window) == before, !yes);
+        QCOMPARE(window.OpenLastBtn->isEnabled(), yes);
+        QCOMPARE(window.SettingsFileFlow()->LastFileName(), yes ? path : QString());
+        if (yes)
+            QCOMPARE(window.GPRSGSMReportingTbs->EncryptionKeySpn()->text(), QStringLiteral("0123456789ABCDEF"));
     }
 
     // ---- changes not yet written or saved ----------------------------------------
@@ -882,6 +953,112 @@ private slots:
         QCOMPARE(m_prompts->shown.first().kind, QStringLiteral("error"));
         QVERIFY(link.device.requests().empty());
         QVERIFY(!window.FirmwareTransferBusy());
+    }
+
+    // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves in every language
+    // what the safety of the pages looks like: the text SMS page read and then
+    // after a reconnect, the question for a file of another model, the message
+    // for a file that is no settings file, the success line after a write, and
+    // the question before unsaved changes are discarded (the title with "*").
+    // Message boxes are shown for real and drawn over the window, as the user
+    // sees them.
+    void pageSafetyScreenshots_whenRequested() {
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("NCONFIG_SCREENSHOT_DIR not set");
+        class ShowingPrompts final : public IPrompts {
+        public:
+            QString shot; // the file the next box is saved to
+            void message(QWidget* parent, const QString& text) override {
+                QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Nconfig"), text, QMessageBox::Ok, parent);
+                save(box, parent);
+            }
+            void error(QWidget* parent, const QString& text) override { message(parent, text); }
+            bool confirm(QWidget* parent, const QString& text, TAnswer answer) override {
+                save(*NewYesNoBox(parent, QStringLiteral("Nconfig"), text, answer), parent);
+                return false;
+            }
+            bool systemYesNo(QWidget*, const QString&, const QString&, TAnswer) override { return false; }
+            TKeepChanges saveDiscardCancel(QWidget* parent, const QString& text) override {
+                save(*NewSaveDiscardCancelBox(parent, QStringLiteral("Nconfig"), text), parent);
+                return TKeepChanges::Cancel;
+            }
+            int exec(QDialog& dialog) override { return Answer(QStringLiteral("1234"))(dialog); }
+            QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return file; }
+            QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return file; }
+            QString file;
+
+        private:
+            void save(QMessageBox& box, QWidget* parent) {
+                box.show();
+                QTest::qWait(100);
+                QWidget* window = parent ? parent->window() : nullptr;
+                QImage shot = window ? window->grab().toImage() : QImage(box.size(), QImage::Format_RGB32);
+                QPainter painter(&shot);
+                const QPixmap boxShot = box.grab();
+                painter.fillRect(shot.rect(), QColor(0, 0, 0, 40));
+                painter.drawPixmap((shot.width() - boxShot.width()) / 2, (shot.height() - boxShot.height()) / 2, boxShot);
+                painter.end();
+                shot.save(this->shot);
+            }
+        } prompts;
+        SetPrompts(&prompts);
+        const auto restorePrompts = qScopeGuard([this] { SetPrompts(m_prompts.get()); });
+        CreateTranslator();
+        for (const QString& language : Translator()->LanguageNames()) {
+            UseLanguage(language);
+            const QString prefix = folder + QStringLiteral("/i27-%1-").arg(language);
+            DemoLink link;
+            link.device.setValue("091", "37069870000");
+            link.device.setValue("095", "1010");
+            link.device.setValue("305", "006 Ann");
+            link.device.setValue("410", "011 Back door");
+            TMainFormFrm window;
+            link.Attach(window);
+            window.Login().SetRememberAccessCode(true);
+            window.Login().SetAccessCode(kCode);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            QVERIFY(ClickAndWait(window.ReadBtn));
+            window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("TextSMSreportingTvi")));
+            QTest::qWait(50);
+            window.grab().save(prefix + QStringLiteral("read.png"));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            QTest::qWait(50);
+            window.grab().save(prefix + QStringLiteral("reconnected.png"));
+
+            TPacketArray n05;
+            for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(EmulatorFamily::N05))
+                if (group.front().Id[0] <= '7')
+                    n05[TSettingsFile::NewPacket(n05)].Items = group;
+            prompts.file = m_dir.filePath(QStringLiteral("N05_site.nst"));
+            QFile foreign(prompts.file);
+            QVERIFY(foreign.open(QIODevice::WriteOnly));
+            foreign.write(QByteArray::fromStdString(TSettingsFile::Format(n05)));
+            foreign.close();
+            prompts.shot = prefix + QStringLiteral("foreign-file.png");
+            window.OpenBtn->click();
+            prompts.file = m_dir.filePath(QStringLiteral("README.md"));
+            QFile text(prompts.file);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("# Nconfig\n\nmake run\n");
+            text.close();
+            prompts.shot = prefix + QStringLiteral("not-a-settings-file.png");
+            window.OpenBtn->click();
+
+            window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("GPRS&GSMreportingTvi")));
+            QVERIFY(ClickAndWait(window.WriteBtn));
+            QTest::qWait(50);
+            window.grab().save(prefix + QStringLiteral("written.png"));
+            window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("site.apn"));
+            QTRY_VERIFY(window.windowTitle().endsWith(QStringLiteral(" *")));
+            prompts.shot = prefix + QStringLiteral("unsaved-changes.png");
+            window.ReadBtn->click();
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        }
+        UseLanguage(Translator()->LanguageNames().value(0));
     }
 
     // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves in every language the
