@@ -176,11 +176,18 @@ public:
     // status query) keeps the state the pages had.
     TPageChanges& Changes() const { return *m_changes; }
 
+    // A text of the language the pages speak (the services' Lookup).
+    QString Lookup(const QString& key) const;
+    // The access level of the login in force: true for the installer's.
+    bool FullAccess() const;
+    // What the owner gave the catalogue: pages of their own for the same
+    // configuration (THeadlessCatalogue) speak the same language and resolve
+    // host names the same way.
+    const TCatalogueServices& Services() const { return m_services; }
+
 private:
     // The readers' part of DispatchReply.
     void ApplyReply(const std::string& command, const TPacketDataArray& items);
-    QString Lookup(const QString& key) const;
-    bool FullAccess() const;
     QString ResolveHost(const QString& name) const;
     void ConnectReactions();
     bool IsGprsText(const QString& text) const;
@@ -216,7 +223,8 @@ void AddItem(TPacketDataArray& list, const std::string& id, const std::string& v
 bool TelephoneKeyAllowed(QChar character, int caret);
 
 // The four pages and the identity panels, created without a window, for the
-// command-line tools and the tests. The pages are never shown.
+// command-line tools and the tests. The pages are never shown. When the
+// translator exists, their captions are translated as the window's are.
 class THeadlessPages {
 public:
     THeadlessPages();
@@ -225,6 +233,10 @@ public:
     THeadlessPages& operator=(const THeadlessPages&) = delete;
 
     const TCatalogueControls& Controls() const { return m_controls; }
+    // Translates the captions again in the language now in force, as the
+    // translator translates the window (the catalogue's own texts follow with
+    // TCatalogue::Retranslate). Nothing happens without a translator.
+    void Translate();
 
 private:
     std::unique_ptr<QWidget> m_owner;

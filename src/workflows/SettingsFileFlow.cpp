@@ -10,7 +10,11 @@
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "Prompts.h"
+#include "NamesPanel.h"
+#include "NextGrid.h"
+#include "PageTextSms.h"
 #include "SettingsCompare.h"
+#include "SettingsDisplay.h"
 #include "TextCodec.h"
 #include "TextLimit.h"
 
@@ -101,8 +105,10 @@ QStringList SettingsFileMisfits(const TCatalogue& catalogue, const TPacketArray&
         return out;
     const bool n05 = StartsWithAny(model, N05List);
     const auto text = [&lookup](const char* key) { return lookup(QString::fromLatin1(key)); };
-    const auto field = [&](char group, const std::string& id) {
-        const QString caption = SettingsItemCaption(group, id, model, lookup);
+    // Fields by the captions the pages give them, with their ids.
+    const TSettingsDisplay display(catalogue);
+    const auto field = [&display](const std::string& id) {
+        const QString caption = display.Item(id).Caption;
         const QString idText = TextCodec::toQString(id);
         return caption.isEmpty() ? idText : caption + QStringLiteral(" (") + idText + QLatin1Char(')');
     };
@@ -137,16 +143,16 @@ QStringList SettingsFileMisfits(const TCatalogue& catalogue, const TPacketArray&
                 } else if (id == "001" || id == "002" || id == "003") {
                     // The rest of a device's identity says nothing about the fit.
                 } else if (!written.count(id)) {
-                    out << text("FitNoItem").arg(field(group, id));
+                    out << text("FitNoItem").arg(field(id));
                 } else if (id == "020" || id == "021") {
                     if (int(length) != ChannelBitLength(model))
-                        out << text("FitChannels").arg(field(group, id)).arg(length).arg(ChannelBitLength(model));
+                        out << text("FitChannels").arg(field(id)).arg(length).arg(ChannelBitLength(model));
                 } else if (const auto list = offered.find(id);
                            list != offered.end() && item.Value != "00" &&
                            std::find(list->second.begin(), list->second.end(), item.Value) == list->second.end()) {
-                    out << text("FitEntry").arg(field(group, id), TextCodec::toQString(item.Value));
+                    out << text("FitEntry").arg(field(id), TextCodec::toQString(item.Value));
                 } else if (const int width = FieldWidth(catalogue, id, n05); width > 0 && int(length) > width) {
-                    out << text("FitWidth").arg(field(group, id)).arg(length).arg(width);
+                    out << text("FitWidth").arg(field(id)).arg(length).arg(width);
                 }
             }
         } else if (group >= '2' && group <= '4') {
@@ -161,9 +167,11 @@ QStringList SettingsFileMisfits(const TCatalogue& catalogue, const TPacketArray&
             }
         }
     }
+    const TNamesPanel* names = catalogue.Controls().TextSMSreportingTbs->NamesPanel();
+    const TNextGrid* const tables[] = {names->PartitionsNamesGrd(), names->UsersNamesGrd(), names->ZonesNamesGrd()};
     for (const auto& [g, count] : namesBeyond)
         out << text("FitNamesRows")
-                   .arg(SettingsGroupCaption(char('0' + g), lookup))
+                   .arg(FieldCaption(tables[g - 2]))
                    .arg(count)
                    .arg(catalogue.Names().TableRows(g));
     return out;

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -273,7 +274,7 @@ private slots:
         QTest::addColumn<QStringList>("fileValues");  // "id=value" changed in the saved file
         QTest::addColumn<EmulatorFamily>("deviceFamily"); // the pages' device
         QTest::addColumn<QString>("deviceVersion");
-        QTest::addColumn<QStringList>("misfits"); // "Key (id)" of each line
+        QTest::addColumn<QStringList>("misfits"); // "Key (id)" of each line, "Key rows table-rows" for names
         const auto n20d = EmulatorFamily::N20D;
         const auto n05 = EmulatorFamily::N05;
         const auto n20 = EmulatorFamily::N20;
@@ -290,7 +291,7 @@ private slots:
             << n20 << QString() << QStringList{"320=021 Late user", "321=022 Later user"} << n20
             << QStringLiteral("Ver: 1.21")
             << QStringList{"FitNoItem (024)", "FitNoItem (025)", "FitNoItem (026)", "FitNoItem (027)",
-                           "FitNamesRows CompareGroup3 2 16"};
+                           "FitNamesRows 2 16"};
         QTest::newRow("values the device does not offer")
             << n20d << QString() << QStringList{"024=05", "018=44", "013=09"} << n20d << QString()
             << QStringList{"FitEntry (013)", "FitEntry (018)", "FitEntry (024)"};
@@ -323,11 +324,16 @@ private slots:
         QVERIFY(SettingsFileMisfits(b.catalogue, file, lookup).isEmpty());
         QVERIFY(ReadDevice(device, b.catalogue));
         const QStringList lines = SettingsFileMisfits(b.catalogue, file, lookup);
+        // Each line by its text's key and the id it names (a field the pages
+        // give no caption here is named by its id alone); the names line by
+        // its numbers.
         QStringList found;
+        static const QRegularExpression id(QStringLiteral("(?:^\\w+ |\\()([0-9][0-9A-F]{2})(?:\\)| )"));
         for (const QString& line : lines) {
             const QString key = line.section(QLatin1Char(' '), 0, 0);
-            const qsizetype open = line.indexOf(QStringLiteral(" ("));
-            found << (open > 0 ? key + line.mid(open, 6) : line.section(QLatin1Char(' '), 0, 3));
+            const QRegularExpressionMatch named = id.match(line);
+            found << (named.hasMatch() ? key + QStringLiteral(" (") + named.captured(1) + QLatin1Char(')')
+                                       : key + QLatin1Char(' ') + line.section(QLatin1Char(' '), -2));
         }
         QCOMPARE(found, misfits);
     }
