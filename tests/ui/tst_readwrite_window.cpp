@@ -11,6 +11,7 @@
 #include "ConfigurationFlow.h"
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
+#include "FactoryFile.h"
 #include "FirmwareBackup.h"
 #include "FirmwareFile.h"
 #include "FirmwareUpdate.h"
@@ -74,6 +75,14 @@ QByteArray Snapshot(TMainFormFrm& window) {
          {window.StatusDevPanel, window.StatusSNPanel, window.StatusVerPanel, window.StatusImeiPanel})
         out += panel->text().toUtf8() + '|';
     return out;
+}
+
+// Connect, then Read with the device's code remembered, as a user does.
+bool ConnectAndRead(TMainFormFrm& window) {
+    window.MainTbs->SaveAccessCodeChk()->click();
+    window.Login().SetAccessCode(kCode);
+    return ClickAndWait(window.ConnectDisconnectBtn) && window.Connected() && ClickAndWait(window.ReadBtn) &&
+           window.WriteBtn->isEnabled();
 }
 
 std::vector<std::string> Commands(const DeviceEmulator& device) {
@@ -219,10 +228,7 @@ private slots:
         link.device.setValue("029", "0000"); // and the user may not see text SMS reporting
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         QVERIFY(!window.Login().FullAccess());
         QCOMPARE(TreeKeys(window.MainTreeView), (QStringList{"MainTvi", "SettingsTvi", "FirmwareTvi"}));
         QVERIFY(window.WriteBtn->isEnabled());
@@ -275,10 +281,7 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         link.device.clearRequests();
         link.device.injectFault(EmulatorFault::Delay, 2, 150);
         window.show();
@@ -312,10 +315,7 @@ private slots:
         link.device.setGroup(5, {}); // no special event codes: that group is not sent
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("apn.example"));
         window.show();
         window.DebugPanel->show(); // the diagnostic log gets the write's timing
@@ -362,10 +362,7 @@ private slots:
             before[std::size_t(group)] = link.device.group(group);
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         const QByteArray read = Snapshot(window);
 
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
@@ -414,10 +411,7 @@ private slots:
         link.Attach(window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         window.MainTreeView->setCurrentItem(window.MainTreeView->topLevelItem(3)); // Settings
         auto* edit = window.findChild<QLineEdit*>(field);
         QVERIFY(edit);
@@ -547,24 +541,14 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         const QByteArray before = Snapshot(window);
 
         const QString path = m_dir.filePath(QStringLiteral("foreign-%1.nst").arg(file));
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        if (file == QLatin1String("text")) {
-            out.write("# Nconfig\n\nmake run    # builds and starts\n");
-        } else {
-            TPacketArray n05;
-            for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(EmulatorFamily::N05))
-                if (group.front().Id[0] <= '7')
-                    n05[TSettingsFile::NewPacket(n05)].Items = group;
-            out.write(QByteArray::fromStdString(TSettingsFile::Format(n05)));
-        }
+        out.write(file == QLatin1String("text") ? QByteArray("# Nconfig\n\nmake run    # builds and starts\n")
+                                                : FactorySettingsFile(EmulatorFamily::N05));
         out.close();
         m_prompts->fileNames = {path};
         m_prompts->confirmAnswers = {yes};
@@ -1029,14 +1013,10 @@ private slots:
             QTest::qWait(50);
             window.grab().save(prefix + QStringLiteral("reconnected.png"));
 
-            TPacketArray n05;
-            for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(EmulatorFamily::N05))
-                if (group.front().Id[0] <= '7')
-                    n05[TSettingsFile::NewPacket(n05)].Items = group;
             prompts.file = m_dir.filePath(QStringLiteral("N05_site.nst"));
             QFile foreign(prompts.file);
             QVERIFY(foreign.open(QIODevice::WriteOnly));
-            foreign.write(QByteArray::fromStdString(TSettingsFile::Format(n05)));
+            foreign.write(FactorySettingsFile(EmulatorFamily::N05));
             foreign.close();
             prompts.shot = prefix + QStringLiteral("foreign-file.png");
             window.OpenBtn->click();

@@ -6,6 +6,7 @@
 #include "ComPortPty.h"
 #include "DeviceEmulator.h"
 #include "Devsim.h"
+#include "FactoryFile.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "RunTool.h"
@@ -152,11 +153,7 @@ private slots:
             << "NotASettingsFile" << "" << "" << QStringList{};
         // A file saved from an N05, written to the N20D: refused with the list
         // of what does not fit, unless forced.
-        TPacketArray n05;
-        for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(EmulatorFamily::N05))
-            if (group.front().Id[0] <= '7')
-                n05[TSettingsFile::NewPacket(n05)].Items = group;
-        const QByteArray n05File = QByteArray::fromStdString(TSettingsFile::Format(n05));
+        const QByteArray n05File = FactorySettingsFile(EmulatorFamily::N05);
         QTest::newRow("a file of another model: refused")
             << QStringList{} << n05File << QStringList{"--yes"} << 1 << "FileDoesNotFit" << "" << "" << read;
         QTest::newRow("a file of another model: written with --force")

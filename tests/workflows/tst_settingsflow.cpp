@@ -3,7 +3,7 @@
 // that the group 0 reader fills.
 #include "Catalogue.h"
 #include "DeviceEmulator.h"
-#include "N_SettingsFile.h"
+#include "FactoryFile.h"
 #include "PageReporting.h"
 #include "NamesPanel.h"
 #include "NextGrid.h"
@@ -21,6 +21,8 @@
 
 namespace {
 
+const QByteArray kN05File("000Dev: N05\r\n001SN-5\r\n\r\n100Office\r\n\r\n");
+
 // Pages, catalogue and flow as the window holds them; message keys are shown untranslated.
 struct Fixture {
     THeadlessPages pages;
@@ -30,11 +32,15 @@ struct Fixture {
     QTemporaryDir dir;
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // Opens an N05's file ("good.nst") through the dialog, as the user does.
+    bool OpenGoodFile() {
+        prompts.fileNames = {path("good.nst")};
+        return WriteBytes(path("good.nst"), kN05File) && flow.Open();
+    }
     QString model() const { return pages.Controls().StatusDevPanel->text(); }
     QString serial() const { return pages.Controls().StatusSNPanel->text(); }
 };
 
-const QByteArray kN05File("000Dev: N05\r\n001SN-5\r\n\r\n100Office\r\n\r\n");
 
 } // namespace
 
@@ -99,9 +105,7 @@ private slots:
     void open_whatIsNoSettingsFile_isRefused() {
         QFETCH(QByteArray, contents);
         Fixture f;
-        QVERIFY(WriteBytes(f.path("good.nst"), kN05File));
-        f.prompts.fileNames = {f.path("good.nst")};
-        QVERIFY(f.flow.Open());
+        QVERIFY(f.OpenGoodFile());
         f.pages.Controls().StatusSNPanel->setText(QStringLiteral("edited"));
         f.prompts.shown.clear();
 
@@ -141,11 +145,7 @@ private slots:
         const auto n20d = DeviceEmulator::FactoryConfiguration(EmulatorFamily::N20D);
         for (int group = 0; group < 9; ++group)
             f.catalogue.DispatchReply("F3", n20d[std::size_t(group)]);
-        TPacketArray n05;
-        for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(EmulatorFamily::N05))
-            if (group.front().Id[0] <= '7')
-                n05[TSettingsFile::NewPacket(n05)].Items = group;
-        QVERIFY(WriteBytes(f.path("n05.nst"), QByteArray::fromStdString(TSettingsFile::Format(n05))));
+        QVERIFY(WriteBytes(f.path("n05.nst"), FactorySettingsFile(EmulatorFamily::N05)));
         QLineEdit* key = f.pages.Controls().GPRSGSMReportingTbs->EncryptionKeySpn();
         QCOMPARE(key->text(), QStringLiteral("123456"));
 
@@ -177,9 +177,7 @@ private slots:
     void open_unreadableFile_changesNothing() {
         QFETCH(QString, kind);
         Fixture f;
-        QVERIFY(WriteBytes(f.path("good.nst"), kN05File));
-        f.prompts.fileNames = {f.path("good.nst")};
-        QVERIFY(f.flow.Open());
+        QVERIFY(f.OpenGoodFile());
         f.pages.Controls().StatusDevPanel->setText(QStringLiteral("Dev: edited"));
 
         const QString bad = f.path("bad.nst");
