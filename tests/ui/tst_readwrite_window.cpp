@@ -338,6 +338,23 @@ private slots:
         QVERIFY(window.ButtonsPnl->isEnabled());
     }
 
+    // Writing with an empty access point name asks first; Enter answers No,
+    // and No sends nothing.
+    void write_emptyApnQuestion_defaultsToNo() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ConnectAndRead(window));
+        window.GPRSGSMReportingTbs->APNedt()->clear();
+        link.device.clearRequests();
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        const QList<ScriptedPrompts::Shown> asked = m_prompts->of(QStringLiteral("confirm"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text, Text("emptyApnOrPanelType"));
+        QCOMPARE(asked.first().defaultButton, QStringLiteral("No"));
+        QCOMPARE(Count(link.device, "F4"), 0);
+    }
+
     // Read, Disconnect, Connect, Write: the status query of the new connection
     // gives the pages the model again and must leave them as they are, so the
     // write gives the device back what it had. Connecting another device of
