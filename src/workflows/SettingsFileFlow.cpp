@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "DeviceIdentity.h"
+#include "Console.h"
 #include "FileDialogFilter.h"
 #include "ItemEncoding.h"
 #include "N_Language.h"
@@ -35,6 +36,12 @@ TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
     return packets;
 }
 
+QString SettingsFileRefusal(const TCatalogue& catalogue, const std::string& itemId) {
+    if (const QString field = catalogue.UnencodableTextMessage(); !field.isEmpty())
+        return field;
+    return Lookup(QStringLiteral("UncarriedItem")).arg(QString::fromStdString(ConsoleDeviceText(itemId)));
+}
+
 bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
     // A text the device's code page cannot carry would reach the file altered:
     // nothing is written.
@@ -43,10 +50,14 @@ bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QStr
             *error = problem;
         return false;
     }
-    if (!TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue)))
-        return false;
-    catalogue.Changes().MarkUnmodified(); // what the pages hold is in the file now
-    return true;
+    std::string refused;
+    if (TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue), &refused)) {
+        catalogue.Changes().MarkUnmodified(); // what the pages hold is in the file now
+        return true;
+    }
+    if (!refused.empty() && error)
+        *error = SettingsFileRefusal(catalogue, refused);
+    return false;
 }
 
 TSettingsFileRead ReadSettingsFile(const QString& fileName) {
@@ -227,8 +238,12 @@ bool TSettingsFileFlow::Save() {
         m_dialogParent, kSaveSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
-    if (!SaveSettingsFile(m_catalogue, fileName)) {
-        ShowMessage("ErrorSaveSettings");
+    QString problem;
+    if (!SaveSettingsFile(m_catalogue, fileName, &problem)) {
+        if (!problem.isEmpty())
+            Prompts().error(m_dialogParent, problem);
+        else
+            ShowMessage("ErrorSaveSettings");
         return false;
     }
     emit FileSaved(fileName);
