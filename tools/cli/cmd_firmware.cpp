@@ -2,16 +2,14 @@
 // page does and tells what it holds, or why it would be refused.
 
 #include "Cli.h"
+#include "ConsoleTexts.h"
 #include "DeviceSession.h"
 #include "FirmwareInfo.h"
 #include "N_Firmware.h"
-#include "N_Language.h"
 
-#include <QCoreApplication>
 #include <QString>
 
 #include <iostream>
-#include <memory>
 
 namespace {
 
@@ -24,14 +22,7 @@ const char* const kUsage = "usage: nconfig-cli firmware info FILE\n"
 
 int Info(const std::string& path) {
     // The texts come from the language file, as the window's do.
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "nconfig-cli";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    CreateTranslator();
+    const cli::ConsoleTexts texts;
     TFirmware firmware;
     // The command line comes in the local 8-bit encoding (the ANSI code page on
     // Windows); the firmware file takes its path in UTF-8.
