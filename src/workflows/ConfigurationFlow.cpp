@@ -70,7 +70,7 @@ void TConfigurationFlow::ShowStatusKey() {
     if (m_comm.StatusKey.empty())
         return;
     m_host.EndWaitWindow();
-    m_host.ShowMessage(m_comm.StatusText([this](const QString& key) { return m_host.Lookup(key); }));
+    m_host.ShowMessage(StatusKeyText());
 }
 
 void TConfigurationFlow::ShowFailure(const char* generalKey, const QString& reason) {
@@ -83,7 +83,8 @@ void TConfigurationFlow::ShowFailure(const char* generalKey, const QString& reas
 }
 
 QString TConfigurationFlow::StatusKeyText() const {
-    return m_comm.StatusKey.empty() ? QString() : KeyText(m_comm.StatusKey);
+    // With what the device answered, where the text names it.
+    return m_comm.StatusText([this](const QString& key) { return m_host.Lookup(key); });
 }
 
 // ---------------------------------------------------------------- commands

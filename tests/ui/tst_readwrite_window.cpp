@@ -404,7 +404,11 @@ private slots:
         QCOMPARE(window.windowTitle(), Text("MainForm")); // nothing the user changed
 
         target.device.clearRequests();
+        // The device's SMS ticks for telephone 4, which has no number, are
+        // asked about before the write, and written as they were.
+        m_prompts->confirmAnswers = {true};
         QVERIFY(ClickAndWait(window.WriteBtn));
+        QCOMPARE(m_prompts->texts(QStringLiteral("confirm")).size(), 1);
         QCOMPARE(Count(target.device, "F4"), 6);
         for (int group = 0; group < 6; ++group)
             QVERIFY2(target.device.group(group) == before[std::size_t(group)],
