@@ -319,6 +319,12 @@ std::vector<TArchiveEntry> TArchive::History(const QString& serial, TArchiveErro
     return entries;
 }
 
+bool TArchive::IsEntryId(const QString& id) {
+    static const QRegularExpression idCharacters(QStringLiteral("^[0-9a-fA-F-]+$"));
+    const QString text = id.trimmed();
+    return text.size() >= kMinIdPrefix && idCharacters.match(text).hasMatch();
+}
+
 std::optional<TArchiveEntry> TArchive::Entry(const QString& id, TArchiveError* error) {
     const auto fail = [&](TArchiveFault fault) {
         if (error) {
@@ -328,9 +334,8 @@ std::optional<TArchiveEntry> TArchive::Entry(const QString& id, TArchiveError* e
         }
         return std::nullopt;
     };
-    static const QRegularExpression idCharacters(QStringLiteral("^[0-9a-f-]+$"));
     const QString wanted = id.trimmed().toLower();
-    if (wanted.size() < kMinIdPrefix || !idCharacters.match(wanted).hasMatch())
+    if (!IsEntryId(wanted))
         return fail(TArchiveFault::NoSuchEntry);
     if (!EnsureOpen(false, error))
         return std::nullopt;

@@ -62,6 +62,9 @@ public:
     // hash (Damaged when they differ).
     std::optional<TArchiveEntry> Entry(const QString& id, TArchiveError* error);
     static constexpr int kMinIdPrefix = 8;
+    // Whether the text can name an entry: an id or at least kMinIdPrefix of
+    // its first characters (hexadecimal digits and "-", either letter case).
+    static bool IsEntryId(const QString& id);
 
     // Figures of the whole archive: entries, distinct configurations, the
     // bytes of all entries' configurations, and the bytes stored for them.

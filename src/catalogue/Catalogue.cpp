@@ -72,10 +72,15 @@ std::string TCatalogue::VersionText() const {
     return TextCodec::fromQString(m_controls.StatusVerPanel->text());
 }
 
+std::string TCatalogue::SerialText() const {
+    return TextCodec::fromQString(m_controls.StatusSNPanel->text());
+}
+
 void TCatalogue::DispatchReply(const std::string& command, const TPacketDataArray& items) {
     if (command == "F1") {
         // A device that sends no IMEI must not keep showing the previous one.
         m_controls.StatusImeiPanel->setText(QStringLiteral("IMEI: N/A"));
+        m_imei.clear();
         ApplyGroup0(items);
     } else if (command == "F3" && !items.empty() && !items.front().Id.empty()) {
         // The first item's group picks the reader; the reader takes every item.

@@ -1,5 +1,6 @@
 #include "ConfigurationFlow.h"
 
+#include "ArchiveHook.h"
 #include "Catalogue.h"
 #include "DeviceIdentity.h"
 #include "IntEdit.h"
@@ -203,8 +204,11 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
     // The fields that follow the protocol follow what was just read (or what the
     // pages held, after a cancel).
     m_catalogue.ProtocolCmbChange();
-    if (result == TFlowResult::Done)
+    if (result == TFlowResult::Done) {
         TakeDeviceCopy();
+        // The pages hold what the device holds: as a Save would write them now.
+        ArchivePages(m_archive, m_catalogue, restore ? TArchiveOperation::Restore : TArchiveOperation::Read);
+    }
     m_host.EndWaitWindow();
     return result;
 }
@@ -340,6 +344,8 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         if (ok) {
             UpdateDeviceCopyAfterWrite(sent);
             SetSettingsRead(true);
+            // What the device holds now: the pages it was written from.
+            ArchivePages(m_archive, m_catalogue, TArchiveOperation::Write);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();
             if (code != m_login.AccessCode())

@@ -1,5 +1,6 @@
 #include "FirmwareBackup.h"
 
+#include "ArchiveHook.h"
 #include "ConfigurationFlow.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
@@ -63,13 +64,16 @@ TBackupOutcome TFirmwareBackup::Run() {
         outcome.Reason = Lookup(QStringLiteral("FirmwareBackupNoFolder")).arg(QDir::toNativeSeparators(folder));
         return outcome;
     }
-    if (!TSettingsFile().SaveToFile(outcome.FileName, *m_flow.DeviceCopy())) {
+    const std::string bytes = TSettingsFile::Format(*m_flow.DeviceCopy());
+    if (!TSettingsFile::SaveBytes(outcome.FileName, bytes)) {
         outcome.Reason =
             Lookup(QStringLiteral("FirmwareBackupNotWritten")).arg(QDir::toNativeSeparators(outcome.FileName));
         return outcome;
     }
     outcome.FileName = QFileInfo(outcome.FileName).absoluteFilePath();
     outcome.Saved = true;
+    // The archive keeps what the backup file holds.
+    ArchiveConfiguration(m_flow.Archive(), m_flow.Catalogue(), TArchiveOperation::Backup, bytes);
     return outcome;
 }
 

@@ -75,11 +75,14 @@ TPacketArray TSettingsFile::Parse(const char* data, std::size_t size) {
 }
 
 bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets) const {
+    return SaveBytes(fileName, Format(packets));
+}
+
+bool TSettingsFile::SaveBytes(const QString& fileName, const std::string& bytes) {
     // The new file is renamed over the old one: a FIFO or a device (as root,
     // /dev/null) in its place would be destroyed, so only a regular file is replaced.
     if (!BoundedFile::CanReplace(fileName))
         return false;
-    const std::string bytes = Format(packets);
     QSaveFile file(fileName);
     // Unbuffered: a write error must surface here. commit() does not notice a
     // failure of the flush of buffered bytes and would rename a short

@@ -38,6 +38,8 @@ public:
     // temporary file beside it, which is renamed over the old file only when
     // everything was written, so a failed save leaves the previous file intact.
     bool SaveToFile(const QString& fileName, const TPacketArray& packets) const;
+    // The same for bytes made already (Format), written exactly as they are.
+    static bool SaveBytes(const QString& fileName, const std::string& bytes);
 
     // Reads the blocks of a regular file of at most kMaxSettingsFileSize bytes.
     // On failure packets is left untouched and false is returned (error, when

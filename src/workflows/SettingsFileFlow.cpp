@@ -16,15 +16,21 @@ TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
     return packets;
 }
 
-bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
+bool SettingsFileBytes(const TCatalogue& catalogue, std::string& bytes, QString* error) {
     // A text the device's code page cannot carry would reach the file altered:
-    // nothing is written.
+    // nothing is made.
     if (const QString problem = catalogue.UnencodableTextMessage(); !problem.isEmpty()) {
         if (error)
             *error = problem;
         return false;
     }
-    return TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue));
+    bytes = TSettingsFile::Format(BuildSettingsPackets(catalogue));
+    return true;
+}
+
+bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
+    std::string bytes;
+    return SettingsFileBytes(catalogue, bytes, error) && TSettingsFile::SaveBytes(fileName, bytes);
 }
 
 bool LoadSettingsFile(TCatalogue& catalogue, const QString& fileName, QString* error) {

@@ -27,6 +27,13 @@ inline const QString kSettingsFileFilter = QStringLiteral("N settings (*.nst)|*.
 // the names received for rows the names tables do not have (kept for files only).
 TPacketArray BuildSettingsPackets(const TCatalogue& catalogue);
 
+// The exact bytes a Save writes of the pages: groups 0 to 7 as a settings file.
+// False, with nothing made, when a text on the pages cannot be carried by the
+// device's code page (error then receives the translated message naming the
+// field). Every copy of the pages kept on disk (a settings file, an entry of
+// the archive) is made by this one function.
+bool SettingsFileBytes(const TCatalogue& catalogue, std::string& bytes, QString* error = nullptr);
+
 // Builds groups 0 to 7 from the pages and saves them. False when a text on the
 // pages cannot be carried by the device's code page (error then receives the
 // translated message naming the field, and nothing is written) or when the file

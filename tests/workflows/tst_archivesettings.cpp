@@ -3,6 +3,7 @@
 #include "ArchiveSettings.h"
 #include "LoginName.h"
 #include "N_Language.h"
+#include "ScopedEnvironment.h"
 #include "SettingsStore.h"
 #include "TempSettings.h"
 #include "Texts.h"
@@ -13,18 +14,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("Software\\Nconfig");
-
-// Sets NCONFIG_ARCHIVE for the life of the object.
-class Environment {
-public:
-    explicit Environment(const QByteArray& value) : m_before(qgetenv(kArchiveEnvironmentVariable)) {
-        qputenv(kArchiveEnvironmentVariable, value);
-    }
-    ~Environment() { qputenv(kArchiveEnvironmentVariable, m_before); }
-
-private:
-    QByteArray m_before;
-};
 
 } // namespace
 
@@ -38,13 +27,13 @@ private slots:
         SettingsStore::writeString(kKey, QStringLiteral("Archive"), QStringLiteral("sqlite:/p/pref.sqlite"), true);
         TArchiveError error;
         {
-            Environment environment("sqlite:/p/env.sqlite");
+            ScopedEnvironment environment(kArchiveEnvironmentVariable, "sqlite:/p/env.sqlite");
             QCOMPARE(ResolveArchive(QStringLiteral("sqlite:/p/cli.sqlite"), &error)->Path,
                      QStringLiteral("/p/cli.sqlite"));
             QCOMPARE(ResolveArchive(std::nullopt, &error)->Path, QStringLiteral("/p/env.sqlite"));
         }
         {
-            Environment environment("");
+            ScopedEnvironment environment(kArchiveEnvironmentVariable, "");
             QCOMPARE(ResolveArchive(std::nullopt, &error)->Path, QStringLiteral("/p/pref.sqlite"));
             SettingsStore::writeString(kKey, QStringLiteral("Archive"), QStringLiteral("off"), true);
             QCOMPARE(ResolveArchive(std::nullopt, &error)->Kind, TArchiveLocation::TKind::Off);

@@ -3,10 +3,8 @@
 
 #include "Cli.h"
 #include "N_SettingsFile.h"
-#include "SettingsCompare.h"
-#include "TextCodec.h"
+#include "SettingsText.h"
 
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -26,44 +24,12 @@ QString qs(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
 }
 
-std::string hexByte(unsigned char b) {
-    char buf[5];
-    std::snprintf(buf, sizeof buf, "\\x%02X", b);
-    return buf;
-}
-
-// Readable UTF-8 text of an 8-bit value.
-std::string printable(const std::string& bytes, bool quoted) {
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (b < 0x20 || b == 0x7F || b == '\\' || (quoted && b == '"')) {
-            out += hexByte(b);
-        } else if (b < 0x80) {
-            out.push_back(char(b));
-        } else {
-            const QString decoded = TextCodec::toQString(std::string(1, char(b)));
-            // Bytes the code page has no character for decode to C1 controls.
-            if (decoded.isEmpty() || (decoded[0].unicode() >= 0x80 && decoded[0].unicode() <= 0x9F))
-                out += hexByte(b);
-            else
-                out += decoded.toStdString();
-        }
-    }
-    return quoted ? '"' + out + '"' : out;
-}
-
 bool load(const std::string& path, TPacketArray& packets) {
     QString error;
     if (TSettingsFile().LoadFromFile(qs(path), packets, &error))
         return true;
     std::cerr << "nconfig-cli: cannot read " << path << ": " << error.toStdString() << '\n';
     return false;
-}
-
-std::string groupName(char group) {
-    if (group >= '0' && group <= '9')
-        return std::string("group ") + group;
-    return "no group (first id starts " + printable(std::string(1, group), true) + ", not read when opened)";
 }
 
 int dump(const cli::Args& args) {
@@ -80,10 +46,10 @@ int dump(const cli::Args& args) {
             continue;
         }
         const std::string& firstId = items.front().Id;
-        std::cout << groupName(firstId[0]) << ", " << items.size()
+        std::cout << cli::SettingsGroupName(firstId[0]) << ", " << items.size()
                   << (items.size() == 1 ? " item\n" : " items\n");
         for (const TPacketData& item : items)
-            std::cout << printable(item.Id, false) << '\t' << printable(item.Value, false) << '\n';
+            std::cout << cli::PrintableValue(item.Id, false) << '\t' << cli::PrintableValue(item.Value, false) << '\n';
     }
     return cli::Ok;
 }
@@ -94,30 +60,7 @@ int diff(const cli::Args& args) {
     TPacketArray a, b;
     if (!load(args[0], a) || !load(args[1], b))
         return cli::Usage;
-    const std::vector<TSettingsDifference> differences = CompareSettings(a, b);
-    char group = 0;
-    bool first = true;
-    for (const TSettingsDifference& d : differences) {
-        if (first || d.group != group) {
-            std::cout << groupName(d.group) << ":\n";
-            group = d.group;
-            first = false;
-        }
-        const std::string id = printable(d.id, false);
-        switch (d.kind) {
-        case TSettingsDifference::Changed:
-            std::cout << "  changed " << id << ": " << printable(d.left, true) << " -> "
-                      << printable(d.right, true) << '\n';
-            break;
-        case TSettingsDifference::Removed:
-            std::cout << "  removed " << id << ": " << printable(d.left, true) << '\n';
-            break;
-        case TSettingsDifference::Added:
-            std::cout << "  added   " << id << ": " << printable(d.right, true) << '\n';
-            break;
-        }
-    }
-    return differences.empty() ? cli::Ok : cli::Failed;
+    return cli::PrintSettingsDifferences(a, b);
 }
 
 int nstCommand(const cli::Args& args) {
