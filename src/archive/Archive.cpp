@@ -215,39 +215,47 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
     return true;
 }
 
-std::vector<TArchiveDevice> TArchive::Devices(const QString& search, int limit, int offset, TArchiveError* error) {
-    std::vector<TArchiveDevice> devices;
+QSqlQuery TArchive::DevicesQuery(const QString& search, bool forwardOnly, TArchiveError* error) {
     if (!EnsureOpen(false, error))
-        return devices;
+        return QSqlQuery();
     QString sql = kDeviceRows;
     const QString text = search.trimmed();
     if (!text.isEmpty())
         sql += kSearchFilter;
     sql += QStringLiteral(" ORDER BY d.serial");
-    if (limit >= 0)
-        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(std::max(offset, 0));
     QSqlQuery query(Database());
-    query.setForwardOnly(true);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql)) {
         Fail(query.lastError(), error);
-        return devices;
+        return QSqlQuery();
     }
     if (!text.isEmpty())
         for (int i = 0; i < 4; ++i)
             query.addBindValue(ContainsPattern(text));
     if (!query.exec()) {
         Fail(query.lastError(), error);
-        return devices;
+        return QSqlQuery();
     }
-    while (query.next()) {
+    return query;
+}
+
+std::vector<TArchiveDevice> TArchive::Devices(const QString& search, int limit, int offset, TArchiveError* error) {
+    std::vector<TArchiveDevice> devices;
+    QSqlQuery query = DevicesQuery(search, true, error);
+    if (!query.isActive())
+        return devices;
+    // Rows are made as they are fetched: those before the offset cost little.
+    for (int skipped = 0; skipped < offset && query.next(); ++skipped) {
+    }
+    while ((limit < 0 || int(devices.size()) < limit) && query.next()) {
         TArchiveDevice device;
-        device.Device.Serial = query.value(0).toString();
-        device.Device.Model = query.value(1).toString();
-        device.Device.Version = query.value(2).toString();
-        device.Device.Imei = query.value(3).toString();
-        device.Device.Account = query.value(4).toString();
-        device.LastTakenAt = ArchiveTimeFromText(query.value(5).toString());
-        device.Entries = query.value(6).toLongLong();
+        device.Device.Serial = query.value(SerialColumn).toString();
+        device.Device.Model = query.value(ModelColumn).toString();
+        device.Device.Version = query.value(VersionColumn).toString();
+        device.Device.Imei = query.value(ImeiColumn).toString();
+        device.Device.Account = query.value(AccountColumn).toString();
+        device.LastTakenAt = ArchiveTimeFromText(query.value(LastTakenColumn).toString());
+        device.Entries = query.value(EntriesColumn).toLongLong();
         devices.push_back(std::move(device));
     }
     if (query.lastError().isValid())

@@ -18,6 +18,7 @@
 #include "ArchiveTypes.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     // devices that have ever shown it, case-insensitively, as a part of their
     // serial number, account, IMEI or model. limit < 0: all of them.
     std::vector<TArchiveDevice> Devices(const QString& search, int limit, int offset, TArchiveError* error);
+    // The same rows as a query, executed, for a model that fetches them as
+    // they are shown: serial, model, version, IMEI, account, time of the
+    // latest entry (as stored), number of entries. Inactive on failure.
+    QSqlQuery DevicesQuery(const QString& search, bool forwardOnly, TArchiveError* error);
+    enum TDeviceColumn { SerialColumn, ModelColumn, VersionColumn, ImeiColumn, AccountColumn, LastTakenColumn,
+                         EntriesColumn };
     // One device, with when it was last written and by whom; nothing (and no
     // error) when the archive holds nothing of it.
     std::optional<TArchiveDevice> Device(const QString& serial, TArchiveError* error);

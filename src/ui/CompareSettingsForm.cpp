@@ -40,23 +40,41 @@ void SetValue(QTreeWidgetItem* row, int column, bool present, const std::string&
 
 } // namespace
 
-TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
+TCompareSource SettingsFileSource(const QString& fileName) {
+    return {Lookup(QStringLiteral("CompareSettings")),
+            Lookup(QStringLiteral("CompareFile")).arg(QDir::toNativeSeparators(fileName)),
+            Lookup(QStringLiteral("CompareHint")),
+            Lookup(QStringLiteral("CompareColumnFile")),
+            Lookup(QStringLiteral("CompareNoDifferences")),
+            Lookup(QStringLiteral("CompareNotTaken"))};
+}
+
+TCompareSource ArchiveEntrySource(const QString& description) {
+    return {Lookup(QStringLiteral("CompareArchiveSettings")),
+            Lookup(QStringLiteral("CompareArchiveEntry")).arg(description),
+            Lookup(QStringLiteral("CompareArchiveHint")),
+            Lookup(QStringLiteral("CompareColumnArchive")),
+            Lookup(QStringLiteral("CompareArchiveNoDifferences")),
+            Lookup(QStringLiteral("CompareArchiveNotTaken"))};
+}
+
+TCompareSettingsFrm::TCompareSettingsFrm(const TCompareSource& source,
                                          std::vector<TSettingsDifference> differences,
                                          const std::string& model, QWidget* parent)
     : QDialog(parent), m_differences(std::move(differences)) {
     setObjectName(QStringLiteral("CompareSettingsFrm"));
-    setWindowTitle(Lookup(QStringLiteral("CompareSettings")));
+    setWindowTitle(source.Title);
     setSizeGripEnabled(true);
     resize(820, 460);
 
     auto* column = new QVBoxLayout(this);
     NoLangFileLab = new QLabel(this);
     NoLangFileLab->setObjectName(QStringLiteral("NoLangFileLab"));
-    NoLangFileLab->setText(Lookup(QStringLiteral("CompareFile")).arg(QDir::toNativeSeparators(fileName)));
+    NoLangFileLab->setText(source.Line);
     NoLangFileLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
     NoLangFileLab->setWordWrap(true);
     column->addWidget(NoLangFileLab);
-    CompareHintLab = new QLabel(Lookup(QStringLiteral("CompareHint")), this);
+    CompareHintLab = new QLabel(source.Hint, this);
     CompareHintLab->setObjectName(QStringLiteral("CompareHintLab"));
     CompareHintLab->setWordWrap(true);
     column->addWidget(CompareHintLab);
@@ -66,8 +84,7 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
     DifferencesTrv->setColumnCount(ColumnCount);
     DifferencesTrv->setHeaderLabels(
         {Lookup(QStringLiteral("CompareColumnGroup")), Lookup(QStringLiteral("CompareColumnItem")),
-         Lookup(QStringLiteral("CompareColumnField")), Lookup(QStringLiteral("CompareColumnPage")),
-         Lookup(QStringLiteral("CompareColumnFile"))});
+         Lookup(QStringLiteral("CompareColumnField")), Lookup(QStringLiteral("CompareColumnPage")), source.Column});
     DifferencesTrv->setRootIsDecorated(false);
     DifferencesTrv->setUniformRowHeights(true);
     DifferencesTrv->setAlternatingRowColors(true);
@@ -180,12 +197,17 @@ bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
         Prompts().message(parent, Lookup(QStringLiteral("ErrorLoadSettings")));
         return false;
     }
+    return CompareWithConfiguration(catalogue, parent, SettingsFileSource(fileName), file);
+}
+
+bool CompareWithConfiguration(TCatalogue& catalogue, QWidget* parent, const TCompareSource& source,
+                              const TPacketArray& file) {
     const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, file);
     if (differences.empty()) {
-        Prompts().message(parent, Lookup(QStringLiteral("CompareNoDifferences")));
+        Prompts().message(parent, source.Same);
         return false;
     }
-    TCompareSettingsFrm dialog(fileName, differences, catalogue.ModelText(), parent);
+    TCompareSettingsFrm dialog(source, differences, catalogue.ModelText(), parent);
     if (Prompts().exec(dialog) != QDialog::Accepted)
         return false;
     const std::vector<TSettingsDifference> ticked = dialog.Ticked();
@@ -202,6 +224,6 @@ bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
         });
     };
     if (const auto left = std::count_if(ticked.begin(), ticked.end(), stillDiffers); left > 0)
-        Prompts().message(parent, Lookup(QStringLiteral("CompareNotTaken")).arg(left));
+        Prompts().message(parent, source.NotTaken.arg(left));
     return true;
 }

@@ -282,6 +282,7 @@ private slots:
                 QTest::keyClick(window.MainTreeView, key);
             // The menu bar stays usable beside the wait window.
             window.CompareWithFileMenuMmi->trigger();
+            window.ArchiveMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);

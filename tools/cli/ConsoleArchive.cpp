@@ -38,10 +38,8 @@ void PrintArchiveFault(const TArchiveError& error) {
 
 std::unique_ptr<TArchive> OpenArchive(const std::optional<QString>& url, bool create) {
     TArchiveError error;
-    const std::optional<TArchiveLocation> location = ResolveArchive(url, &error);
-    if (location && location->Kind == TArchiveLocation::TKind::Off)
-        error.Fault = TArchiveFault::Off;
-    if (!location || error.IsSet()) {
+    const std::optional<TArchiveLocation> location = ArchiveToLookInto(url, &error);
+    if (!location) {
         PrintArchiveFault(error);
         return nullptr;
     }
