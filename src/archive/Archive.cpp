@@ -23,10 +23,9 @@ const QString kDeviceRows = QStringLiteral(
     " JOIN nconfig_entry l ON l.id = (SELECT e.id FROM nconfig_entry e WHERE e.serial = d.serial"
     "  ORDER BY e.taken_at DESC, e.id DESC LIMIT 1)");
 
+// A search finds a device by any identity it has shown.
 const QString kSearchFilter = QStringLiteral(
-    " WHERE d.serial IN (SELECT i.serial FROM nconfig_device_identity i"
-    "  WHERE LOWER(i.serial) LIKE ? ESCAPE '\\' OR LOWER(i.account) LIKE ? ESCAPE '\\'"
-    "  OR LOWER(i.imei) LIKE ? ESCAPE '\\' OR LOWER(i.model) LIKE ? ESCAPE '\\')");
+    " WHERE d.serial IN (SELECT s.serial FROM nconfig_device_search s WHERE s.search LIKE ? ESCAPE '\\')");
 
 QString NewConnectionName() {
     static std::atomic<int> counter{0};
@@ -50,8 +49,9 @@ TArchiveEntry ReadEntry(const QSqlQuery& query) {
     return entry;
 }
 
-// A LIKE pattern that finds the text anywhere, its own % _ \ taken literally.
-// Only ASCII letters are lowered: the databases' LOWER() knows no others.
+// A LIKE pattern that finds the text anywhere within one of the lines of the
+// search column, its own % _ \ taken literally. Only ASCII letters are
+// lowered, as in the search column.
 QString ContainsPattern(const QString& text) {
     QString pattern = QStringLiteral("%");
     for (const QChar c : text) {
@@ -166,7 +166,7 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
     bool ok = true;
     QSqlError failure;
     {
-        QSqlQuery device(db), configuration(db), row(db), identity(db);
+        QSqlQuery device(db), configuration(db), row(db), identity(db), search(db);
         ok = device.prepare(QStringLiteral("INSERT INTO nconfig_device (serial) VALUES (?) ON CONFLICT DO NOTHING")) &&
              configuration.prepare(QStringLiteral("INSERT INTO nconfig_configuration (sha256, size, bytes)"
                                                   " VALUES (?, ?, ?) ON CONFLICT DO NOTHING")) &&
@@ -175,7 +175,9 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
                  " operator, machine, tool_version, sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                  " ON CONFLICT DO NOTHING")) &&
              identity.prepare(QStringLiteral("INSERT INTO nconfig_device_identity (serial, model, imei, account)"
-                                             " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"));
+                                             " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING")) &&
+             search.prepare(QStringLiteral(
+                 "INSERT INTO nconfig_device_search (serial, search) VALUES (?, ?) ON CONFLICT DO NOTHING"));
         for (std::size_t i = 0; ok && i < entries.size(); ++i) {
             const TArchiveEntry& entry = entries[i];
             const TDeviceIdentity& d = entry.Device;
@@ -193,7 +195,9 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
                 row.addBindValue(value);
             for (const QString& value : {d.Serial, d.Model, d.Imei, d.Account})
                 identity.addBindValue(value);
-            for (QSqlQuery* query : {&device, &configuration, &row, &identity})
+            search.addBindValue(d.Serial);
+            search.addBindValue(ArchiveSearchText(d));
+            for (QSqlQuery* query : {&device, &configuration, &row, &identity, &search})
                 if (!query->exec()) {
                     ok = false;
                     failure = query->lastError();
@@ -229,9 +233,10 @@ QSqlQuery TArchive::DevicesQuery(const QString& search, bool forwardOnly, TArchi
         Fail(query.lastError(), error);
         return QSqlQuery();
     }
+    // A line break cannot be typed into a search; one would match across two
+    // of the identity's texts.
     if (!text.isEmpty())
-        for (int i = 0; i < 4; ++i)
-            query.addBindValue(ContainsPattern(text));
+        query.addBindValue(ContainsPattern(QString(text).remove(QLatin1Char('\n'))));
     if (!query.exec()) {
         Fail(query.lastError(), error);
         return QSqlQuery();

@@ -85,6 +85,19 @@ TArchiveDialect MakeSqliteDialect() {
                        " SELECT DISTINCT serial, model, imei, account FROM nconfig_entry WHERE true"
                        " ON CONFLICT DO NOTHING"),
     });
+    // 3: searching in one column: the identities a device has shown, each as
+    // one lower-case text (serial number, account, IMEI and model on lines of
+    // their own), so that a search is one comparison per identity.
+    dialect.Migrations.push_back({
+        QStringLiteral("CREATE TABLE nconfig_device_search ("
+                       " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
+                       " search TEXT NOT NULL,"
+                       " PRIMARY KEY (serial, search)) WITHOUT ROWID"),
+        QStringLiteral("INSERT INTO nconfig_device_search (serial, search)"
+                       " SELECT DISTINCT serial, lower(serial || char(10) || account || char(10) || imei"
+                       "  || char(10) || model) FROM nconfig_device_identity WHERE true"
+                       " ON CONFLICT DO NOTHING"),
+    });
     return dialect;
 }
 
@@ -93,6 +106,15 @@ TArchiveDialect MakeSqliteDialect() {
 const TArchiveDialect& SqliteDialect() {
     static const TArchiveDialect dialect = MakeSqliteDialect();
     return dialect;
+}
+
+QString ArchiveSearchText(const TDeviceIdentity& device) {
+    QString text = device.Serial + QLatin1Char('\n') + device.Account + QLatin1Char('\n') + device.Imei +
+                   QLatin1Char('\n') + device.Model;
+    for (QChar& c : text)
+        if (c.unicode() < 0x80)
+            c = c.toLower();
+    return text;
 }
 
 bool SetSqlFault(TArchiveError* error, const TArchiveDialect& dialect, const QSqlError& sqlError,

@@ -63,6 +63,26 @@ QString ArchiveTimestamp(const QDateTime& time) {
 }
 
 QDateTime ArchiveTimeFromText(const QString& text) {
+    // The stored form, read by hand: lists read thousands of them.
+    // "yyyy-MM-ddTHH:mm:ss.zzzZ"
+    static constexpr int kLength = 24;
+    if (text.size() == kLength && text[4] == QLatin1Char('-') && text[10] == QLatin1Char('T') &&
+        text[19] == QLatin1Char('.') && text[23] == QLatin1Char('Z')) {
+        bool ok = true;
+        const auto number = [&](int from, int length) {
+            int value = 0;
+            for (int i = from; i < from + length; ++i) {
+                const int digit = text[i].unicode() - '0';
+                ok = ok && digit >= 0 && digit <= 9;
+                value = value * 10 + digit;
+            }
+            return value;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (ok && date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
     QString body = text;
     if (body.endsWith(QLatin1Char('Z')))
         body.chop(1);
