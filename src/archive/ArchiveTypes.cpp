@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -17,6 +19,19 @@ const std::array<std::pair<TArchiveOperation, const char*>, 5> kOperationNames{{
 }};
 
 const QString kTimestampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
+// Now, to the millisecond, and always later than the entry made before in this
+// program: entries made in one go (a read and the write after it, files
+// imported together) keep their order in a device's history.
+QDateTime EntryTime() {
+    static std::atomic<qint64> last{0};
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 before = last.load();
+    do {
+        now = std::max(now, before + 1);
+    } while (!last.compare_exchange_weak(before, now));
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::UTC);
+}
 
 } // namespace
 
@@ -48,7 +63,7 @@ TArchiveEntry MakeArchiveEntry(TArchiveOperation operation, const TDeviceIdentit
     TArchiveEntry entry;
     entry.Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     entry.Device = device;
-    entry.TakenAt = QDateTime::currentDateTimeUtc();
+    entry.TakenAt = EntryTime();
     entry.Operation = operation;
     entry.Operator = operatorName;
     entry.Machine = machine;

@@ -56,7 +56,16 @@ QPushButton* Button(QWidget* parent, const char* name, const char* key) {
     return button;
 }
 
-void FitColumns(QHeaderView* header) {
+// A list of rows to choose one from: whole rows, no editing, a row as high as its text.
+void SetUpList(QTableView* view) {
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
     header->setHighlightSections(false);
@@ -97,14 +106,7 @@ TArchiveFrm::TArchiveFrm(TArchive& archive, TActions actions, QWidget* parent)
     ArchiveDevicesGrd->setObjectName(QStringLiteral("ArchiveDevicesGrd"));
     m_devices = new TArchiveDevicesModel(this);
     ArchiveDevicesGrd->setModel(m_devices);
-    ArchiveDevicesGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ArchiveDevicesGrd->setSelectionMode(QAbstractItemView::SingleSelection);
-    ArchiveDevicesGrd->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ArchiveDevicesGrd->setAlternatingRowColors(true);
-    ArchiveDevicesGrd->setWordWrap(false);
-    ArchiveDevicesGrd->verticalHeader()->hide();
-    ArchiveDevicesGrd->verticalHeader()->setDefaultSectionSize(ArchiveDevicesGrd->fontMetrics().height() + 6);
-    FitColumns(ArchiveDevicesGrd->horizontalHeader());
+    SetUpList(ArchiveDevicesGrd);
 
     auto* historyBox = new QWidget(splitter);
     auto* historyColumn = new QVBoxLayout(historyBox);
@@ -119,14 +121,7 @@ TArchiveFrm::TArchiveFrm(TArchive& archive, TActions actions, QWidget* parent)
         {Lookup(QStringLiteral("ArchiveColumnTaken")), Lookup(QStringLiteral("ArchiveColumnOperation")),
          Lookup(QStringLiteral("ArchiveColumnOperator")), Lookup(QStringLiteral("ArchiveColumnAccount")),
          Lookup(QStringLiteral("ArchiveColumnVersion"))});
-    ArchiveHistoryGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ArchiveHistoryGrd->setSelectionMode(QAbstractItemView::SingleSelection);
-    ArchiveHistoryGrd->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ArchiveHistoryGrd->setAlternatingRowColors(true);
-    ArchiveHistoryGrd->setWordWrap(false);
-    ArchiveHistoryGrd->verticalHeader()->hide();
-    ArchiveHistoryGrd->verticalHeader()->setDefaultSectionSize(ArchiveHistoryGrd->fontMetrics().height() + 6);
-    FitColumns(ArchiveHistoryGrd->horizontalHeader());
+    SetUpList(ArchiveHistoryGrd);
     historyColumn->addWidget(ArchiveHistoryGrd, 1);
     splitter->addWidget(ArchiveDevicesGrd);
     splitter->addWidget(historyBox);

@@ -27,18 +27,20 @@ struct TCompareSource {
     QString NotTaken; // with %1 for the number of values
 };
 TCompareSource SettingsFileSource(const QString& fileName);
-// description names the entry ("N20D 000123456, 2026-03-04 14:22:05, write, anna").
+// description names the entry ("N20D 000123456, 2026-03-04 14:22:05, Write, anna").
 TCompareSource ArchiveEntrySource(const QString& description);
 
 class TCompareSettingsFrm : public QDialog {
     Q_OBJECT
 public:
-    // One row per difference; the model text names the fields that depend on it.
-    TCompareSettingsFrm(const TCompareSource& source, std::vector<TSettingsDifference> differences,
-                        const std::string& model, QWidget* parent = nullptr);
-    TCompareSettingsFrm(const QString& fileName, std::vector<TSettingsDifference> differences,
-                        const std::string& model, QWidget* parent = nullptr)
-        : TCompareSettingsFrm(SettingsFileSource(fileName), std::move(differences), model, parent) {}
+    // One row per difference: where the setting is on the pages, its caption,
+    // and the value of each side as the pages display it (stored value in the
+    // tooltip).
+    TCompareSettingsFrm(const TCompareSource& source, std::vector<TShownDifference> differences,
+                        QWidget* parent = nullptr);
+    TCompareSettingsFrm(const QString& fileName, std::vector<TShownDifference> differences,
+                        QWidget* parent = nullptr)
+        : TCompareSettingsFrm(SettingsFileSource(fileName), std::move(differences), parent) {}
 
     // The differences ticked now, in the order shown.
     std::vector<TSettingsDifference> Ticked() const;
@@ -60,8 +62,9 @@ protected:
 
 private:
     void UpdateTakeOver();
+    void FitColumns();
 
-    std::vector<TSettingsDifference> m_differences;
+    std::vector<TShownDifference> m_differences;
 };
 
 // The window's "Compare with file" command: asks for a settings file, shows

@@ -173,6 +173,18 @@ private slots:
         QVERIFY(!error.IsSet());
     }
 
+    // Entries made one after the other (a read and its write, files imported
+    // together) keep their order, however fast they come.
+    void entries_madeInTurnKeepTheirOrder() {
+        QDateTime before;
+        for (int i = 0; i < 50; ++i) {
+            const TArchiveEntry entry = Entry(TArchiveOperation::Import, Identity("1"), "x");
+            QVERIFY(!before.isValid() || entry.TakenAt > before);
+            QCOMPARE(ArchiveTimeFromText(ArchiveTimestamp(entry.TakenAt)), entry.TakenAt);
+            before = entry.TakenAt;
+        }
+    }
+
     void search_matchesAnyIdentityTheDeviceHasShown_data() {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("serials");

@@ -68,6 +68,15 @@ void PrintError(const std::string& text) {
     std::cerr << "nconfig-cli: " << text << '\n';
 }
 
+std::unique_ptr<QCoreApplication> MakeCoreApplication() {
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 1;
+    static char name[] = "nconfig-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage,
                                       const std::vector<std::string>& known,
                                       const std::vector<std::string>& flags, DeviceOptions& out,
@@ -144,12 +153,7 @@ private:
 
 DeviceSession::DeviceSession(bool verbose)
     : m_verbose(verbose), m_prompts(std::make_unique<ConsolePrompts>()) {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "nconfig-cli";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    m_app = MakeCoreApplication();
     // The remote link's log (connections taken and refused) belongs to --verbose.
     if (!verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("nconfig.remote.info=false"));

@@ -62,6 +62,9 @@ std::string ConsoleText(QString text);
 std::string ConsoleItemText(const std::string& ansi);
 // Prints "nconfig-cli: TEXT" on stderr.
 void PrintError(const std::string& text);
+// The application object a command without a window needs (event loop,
+// folders, the language file beside the program); nothing when there is one.
+std::unique_ptr<QCoreApplication> MakeCoreApplication();
 
 // One link to one device, and the window services a console can give: messages
 // are collected and printed to stderr.

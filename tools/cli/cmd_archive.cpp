@@ -66,15 +66,7 @@ constexpr const char* kVersionPrefix = "Ver: ";
 // The translator and the application the archive's messages and folders need.
 class ArchiveCommand {
 public:
-    ArchiveCommand() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "nconfig-cli";
-            static char* argv[] = {name, nullptr};
-            m_app = std::make_unique<QCoreApplication>(argc, argv);
-        }
-        CreateTranslator();
-    }
+    ArchiveCommand() : m_app(cli::MakeCoreApplication()) { CreateTranslator(); }
 
 private:
     std::unique_ptr<QCoreApplication> m_app;
@@ -145,8 +137,20 @@ struct Parsed {
     cli::ArchiveOptions archive;
 };
 
+// The IDs of the command line: each an entry's id or its first 8 characters or more.
+std::optional<int> CheckIds(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids)
+        if (!TArchive::IsEntryId(Arg(id)))
+            return cli::usageError("'" + id + "' is no entry id: give an id or its first " +
+                                       std::to_string(TArchive::kMinIdPrefix) + " characters or more",
+                                   kUsage);
+    return std::nullopt;
+}
+
+// With ids > 0, the arguments are exactly that many entry IDs (else `wrongCount`).
 std::optional<int> Parse(const cli::Args& args, const std::vector<std::string>& known,
-                         const std::vector<std::string>& flags, Parsed& out) {
+                         const std::vector<std::string>& flags, Parsed& out, std::size_t ids = 0,
+                         const char* wrongCount = nullptr) {
     std::vector<std::string> allKnown = known;
     allKnown.push_back("archive");
     cli::Args expanded;
@@ -159,17 +163,11 @@ std::optional<int> Parse(const cli::Args& args, const std::vector<std::string>& 
         return exit;
     if (out.archive.url && out.archive.url->trimmed().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
         return cli::usageError("--archive off names no archive to look into", kUsage);
-    return std::nullopt;
-}
-
-// The IDs of the command line: each an entry's id or its first 8 characters or more.
-std::optional<int> CheckIds(const std::vector<std::string>& ids) {
-    for (const std::string& id : ids)
-        if (!TArchive::IsEntryId(Arg(id)))
-            return cli::usageError("'" + id + "' is no entry id: give an id or its first " +
-                                       std::to_string(TArchive::kMinIdPrefix) + " characters or more",
-                                   kUsage);
-    return std::nullopt;
+    if (ids == 0)
+        return std::nullopt;
+    if (out.options.positional.size() != ids)
+        return cli::usageError(wrongCount, kUsage);
+    return CheckIds(out.options.positional);
 }
 
 int Refused(const TArchiveError& error) {
@@ -275,15 +273,11 @@ int History(const cli::Args& args) {
 
 int Export(const cli::Args& args) {
     Parsed parsed;
-    if (auto exit = Parse(args, {"output"}, {}, parsed))
+    if (auto exit = Parse(args, {"output"}, {}, parsed, 1, "archive export needs one ID"))
         return *exit;
-    if (parsed.options.positional.size() != 1)
-        return cli::usageError("archive export needs one ID", kUsage);
     const std::string output = parsed.options.get("output");
     if (output.empty())
         return cli::usageError("archive export: -o FILE.nst is missing", kUsage);
-    if (auto exit = CheckIds(parsed.options.positional))
-        return *exit;
     ArchiveCommand command;
     std::unique_ptr<TArchive> archive = cli::OpenArchive(parsed.archive.url, false);
     if (!archive)
@@ -301,11 +295,7 @@ int Export(const cli::Args& args) {
 
 int Diff(const cli::Args& args) {
     Parsed parsed;
-    if (auto exit = Parse(args, {}, {}, parsed))
-        return *exit;
-    if (parsed.options.positional.size() != 2)
-        return cli::usageError("archive diff needs two IDs", kUsage);
-    if (auto exit = CheckIds(parsed.options.positional))
+    if (auto exit = Parse(args, {}, {}, parsed, 2, "archive diff needs two IDs"))
         return *exit;
     ArchiveCommand command;
     std::unique_ptr<TArchive> archive = cli::OpenArchive(parsed.archive.url, false);
