@@ -381,6 +381,14 @@ private slots:
                 QTest::qWait(50);
                 dialog.grab().save(QStringLiteral("%1/archive-%2-window.png").arg(folder, language));
                 auto& form = static_cast<TArchiveFrm&>(dialog);
+                // The chosen entry against the pages of the device connected.
+                m_prompts->dialogScripts.push_front([&](QDialog& compare) {
+                    compare.show();
+                    if (QTest::qWaitForWindowExposed(&compare))
+                        compare.grab().save(QStringLiteral("%1/archive-%2-compare.png").arg(folder, language));
+                    return int(QDialog::Rejected);
+                });
+                form.CompareBtnClick();
                 form.ArchiveFilterEdt->setText(QStringLiteral("n05"));
                 form.ApplyFilter();
                 QTest::qWait(50);
