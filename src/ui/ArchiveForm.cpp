@@ -36,7 +36,7 @@ public:
             return value;
         switch (index.column()) {
         case TArchive::ModelColumn: return ArchiveModelCode(value.toString());
-        case TArchive::LastTakenColumn: return ArchiveLocalTime(ArchiveTimeFromText(value.toString()));
+        case TArchive::LastTakenColumn: return ArchiveLocalTime(ArchiveTimeFromValue(value));
         default: return value;
         }
     }

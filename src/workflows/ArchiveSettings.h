@@ -47,6 +47,8 @@ QString ArchiveEntryText(const TArchiveEntry& entry);
 QString ArchiveModelCode(const QString& model);
 QString ArchiveVersionNumber(const QString& version);
 
-// The one line that says an entry was not kept, and why.
+// The one line that says an entry was not kept, and why; or, for a shared
+// archive that could not take it, that it was kept locally and how many
+// entries wait for delivery.
 QString ArchiveNotKeptText(const TArchiveError& error);
 QString ArchiveNotKeptText(const QString& reason);

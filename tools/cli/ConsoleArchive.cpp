@@ -70,15 +70,24 @@ void ConsoleArchive::Flush() {
     if (location->Kind == TArchiveLocation::TKind::Off)
         return;
     TArchive archive(*location);
+    std::optional<TArchiveError> keptLocally;
     for (const TArchiveEntry& entry : entries) {
         if (archive.Record(entry, &error))
             continue;
+        // A shared archive away: the entry waits on this computer; said once,
+        // with the number of entries waiting after the last.
+        if (error.KeptLocally) {
+            keptLocally = error;
+            continue;
+        }
         PrintError(ConsoleText(ArchiveNotKeptText(error)));
         // An archive that refuses one entry refuses the next for the same
         // reason; only an entry without a serial number is refused alone.
         if (error.Fault != TArchiveFault::NoSerial)
-            return;
+            break;
     }
+    if (keptLocally)
+        PrintError(ConsoleText(ArchiveNotKeptText(*keptLocally)));
 }
 
 } // namespace cli
