@@ -84,6 +84,7 @@ public:
     void SetRememberAccessCode(bool value);
 
     bool Running() const { return m_running; }
+    const TCatalogue& Catalogue() const { return m_catalogue; }
 
     // ---- the archive
     // Where the entries of successful reads, writes and restores go (and the
@@ -91,7 +92,6 @@ public:
     // hook must outlive the flow or be unset first.
     void SetArchive(IArchiveHook* hook) { m_archive = hook; }
     IArchiveHook* Archive() const { return m_archive; }
-    const TCatalogue& Catalogue() const { return m_catalogue; }
 
     // ---- the device's own configuration
     // The configuration of the device as the pages showed it right after the

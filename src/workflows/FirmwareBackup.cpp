@@ -4,6 +4,7 @@
 #include "ConfigurationFlow.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
+#include "SettingsFileFlow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,10 +65,14 @@ TBackupOutcome TFirmwareBackup::Run() {
         outcome.Reason = Lookup(QStringLiteral("FirmwareBackupNoFolder")).arg(QDir::toNativeSeparators(folder));
         return outcome;
     }
-    const std::string bytes = TSettingsFile::Format(*m_flow.DeviceCopy());
-    if (!TSettingsFile::SaveBytes(outcome.FileName, bytes)) {
+    std::string bytes;
+    std::string refused;
+    if (!TSettingsFile::TryFormat(*m_flow.DeviceCopy(), bytes, &refused) ||
+        !TSettingsFile::SaveBytes(outcome.FileName, bytes)) {
         outcome.Reason =
-            Lookup(QStringLiteral("FirmwareBackupNotWritten")).arg(QDir::toNativeSeparators(outcome.FileName));
+            !refused.empty()
+                ? SettingsFileRefusal(m_flow.Catalogue(), refused)
+                : Lookup(QStringLiteral("FirmwareBackupNotWritten")).arg(QDir::toNativeSeparators(outcome.FileName));
         return outcome;
     }
     outcome.FileName = QFileInfo(outcome.FileName).absoluteFilePath();

@@ -1,6 +1,7 @@
 #include "SettingsFileFlow.h"
 
 #include "Catalogue.h"
+#include "Console.h"
 #include "FileDialogFilter.h"
 #include "N_Language.h"
 #include "Prompts.h"
@@ -16,6 +17,12 @@ TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
     return packets;
 }
 
+QString SettingsFileRefusal(const TCatalogue& catalogue, const std::string& itemId) {
+    if (const QString field = catalogue.UnencodableTextMessage(); !field.isEmpty())
+        return field;
+    return Lookup(QStringLiteral("UncarriedItem")).arg(QString::fromStdString(ConsoleDeviceText(itemId)));
+}
+
 bool SettingsFileBytes(const TCatalogue& catalogue, std::string& bytes, QString* error) {
     // A text the device's code page cannot carry would reach the file altered:
     // nothing is made.
@@ -24,8 +31,12 @@ bool SettingsFileBytes(const TCatalogue& catalogue, std::string& bytes, QString*
             *error = problem;
         return false;
     }
-    bytes = TSettingsFile::Format(BuildSettingsPackets(catalogue));
-    return true;
+    std::string refused;
+    if (TSettingsFile::TryFormat(BuildSettingsPackets(catalogue), bytes, &refused))
+        return true;
+    if (error)
+        *error = SettingsFileRefusal(catalogue, refused);
+    return false;
 }
 
 bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
@@ -63,8 +74,12 @@ bool TSettingsFileFlow::Save() {
         m_dialogParent, kSaveSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
-    if (!SaveSettingsFile(m_catalogue, fileName)) {
-        ShowMessage("ErrorSaveSettings");
+    QString problem;
+    if (!SaveSettingsFile(m_catalogue, fileName, &problem)) {
+        if (!problem.isEmpty())
+            Prompts().error(m_dialogParent, problem);
+        else
+            ShowMessage("ErrorSaveSettings");
         return false;
     }
     return true;

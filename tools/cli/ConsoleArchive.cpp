@@ -8,14 +8,17 @@ namespace cli {
 
 const char* const kArchiveOptionsUsage =
     "  --archive URL      the archive that keeps the entry of this command: sqlite:FILE\n"
+    "                     or postgresql://[USER@]HOST[:PORT]/DBNAME[?sslmode=MODE]\n"
     "                     (default: NCONFIG_ARCHIVE, the preference \"Archive\", else\n"
     "                     archive.sqlite in Nconfig's data folder); off for none\n"
     "  --no-archive       keep no entry of this command in the archive\n";
 
 const char* const kArchiveUrlUsage =
-    "  --archive URL      the archive: sqlite:FILE (default: NCONFIG_ARCHIVE, the\n"
-    "                     preference \"Archive\", else archive.sqlite in Nconfig's\n"
-    "                     data folder)\n";
+    "  --archive URL      the archive: sqlite:FILE or\n"
+    "                     postgresql://[USER@]HOST[:PORT]/DBNAME[?sslmode=MODE]\n"
+    "                     (default: NCONFIG_ARCHIVE, the preference \"Archive\",\n"
+    "                     else archive.sqlite in Nconfig's data folder); the\n"
+    "                     password comes from ~/.pgpass, PGPASSFILE or PGPASSWORD\n";
 
 std::optional<int> parseArchiveOptions(const Options& options, const std::string& usage, ArchiveOptions& out) {
     out.off = options.has("no-archive");

@@ -4,6 +4,7 @@
 
 #include "Archive.h"
 #include "ArchiveSettings.h"
+#include "ArchiveShared.h"
 #include "BoundedFile.h"
 #include "Cli.h"
 #include "ConsoleArchive.h"
@@ -31,6 +32,8 @@ const std::string kUsage =
                 "       nconfig-cli archive diff ID_A ID_B [--archive URL]\n"
                 "       nconfig-cli archive import FILE.nst... --serial S --model M [--version V]\n"
                 "                                  [--imei I] [--account A] [--archive URL]\n"
+                "       nconfig-cli archive init [--archive URL]\n"
+                "       nconfig-cli archive sync [--archive URL]\n"
                 "\n"
                 "The archive keeps an entry of every successful read, write, factory restore\n"
                 "and configuration backup before a firmware update, made by Nconfig and by\n"
@@ -48,6 +51,10 @@ const std::string kUsage =
                 "            with serial number S and model M (N20D or \"Dev: N20D\"), version\n"
                 "            V (1.27 or \"Ver: 1.27\"), IMEI I and account A (else the\n"
                 "            file's own account number)\n"
+                "  init      makes the archive's schema, or brings it up to this version of\n"
+                "            Nconfig (on a server: as the database's owner)\n"
+                "  sync      delivers the entries this computer kept while the shared\n"
+                "            archive could not be reached\n"
                 "\n"
                 "  ID                 an entry's id, or its first 8 or more characters\n"
                 "  --json             one JSON array: a device has the keys serial, model,\n"
@@ -57,8 +64,8 @@ const std::string kUsage =
     cli::kArchiveUrlUsage +
     std::string("\n"
                 "Exit status 0 on success, 1 when the archive or a file refuses (the reason\n"
-                "is printed), 2 for bad arguments; diff: 0 the same, 1 different, 2 an entry\n"
-                "that cannot be read.\n");
+                "is printed) or entries still wait (sync), 2 for bad arguments; diff: 0 the\n"
+                "same, 1 different, 2 an entry that cannot be read.\n");
 
 constexpr const char* kModelPrefix = "Dev: ";
 constexpr const char* kVersionPrefix = "Ver: ";
@@ -369,6 +376,20 @@ int Import(const cli::Args& args) {
     return cli::Ok;
 }
 
+// ---------------------------------------------------------------- init and sync
+
+int Administer(const cli::Args& args, int (*command)(const std::optional<QString>&), const std::string& name) {
+    Parsed parsed;
+    if (auto exit = Parse(args, {}, {}, parsed))
+        return *exit;
+    if (!parsed.options.positional.empty())
+        return cli::usageError("archive " + name + ": unexpected argument '" + parsed.options.positional.front() +
+                                   "'",
+                               kUsage);
+    ArchiveCommand app;
+    return command(parsed.archive.url);
+}
+
 int ArchiveCommandMain(const cli::Args& args) {
     if (args.empty())
         return cli::usageError("archive needs a subcommand", kUsage);
@@ -387,10 +408,14 @@ int ArchiveCommandMain(const cli::Args& args) {
         return Diff(rest);
     if (args[0] == "import")
         return Import(rest);
+    if (args[0] == "init")
+        return Administer(rest, cli::ArchiveInit, args[0]);
+    if (args[0] == "sync")
+        return Administer(rest, cli::ArchiveSync, args[0]);
     return cli::usageError("unknown archive subcommand '" + args[0] + "'", kUsage);
 }
 
 } // namespace
 
-NCONFIG_CLI_COMMAND("archive", "the devices' history kept in the archive: devices, history, export, diff, import",
+NCONFIG_CLI_COMMAND("archive", "the devices' history kept in the archive: devices, history, export, diff, import, init, sync",
                     ArchiveCommandMain);

@@ -2,6 +2,7 @@
 // read exactly as the tool opens them.
 
 #include "Cli.h"
+#include "Console.h"
 #include "N_SettingsFile.h"
 #include "SettingsText.h"
 
@@ -49,7 +50,7 @@ int dump(const cli::Args& args) {
         std::cout << cli::SettingsGroupName(firstId[0]) << ", " << items.size()
                   << (items.size() == 1 ? " item\n" : " items\n");
         for (const TPacketData& item : items)
-            std::cout << cli::PrintableValue(item.Id, false) << '\t' << cli::PrintableValue(item.Value, false) << '\n';
+            std::cout << ConsoleDeviceText(item.Id, false) << '\t' << ConsoleDeviceText(item.Value, false) << '\n';
     }
     return cli::Ok;
 }
