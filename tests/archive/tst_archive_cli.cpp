@@ -241,6 +241,25 @@ private slots:
             QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
     }
 
+    // A device value no settings file can carry (a Ctrl+Z would end the file
+    // when it is read back): the read succeeds and prints it, the entry is not
+    // kept, and one line names the field.
+    void valueNoSettingsFileCarries_readSucceedsEntryNotKept() {
+        if (!TPtyEmulatorServer::Supported())
+            QSKIP("no pseudo-terminals on this system");
+        QTemporaryDir dir;
+        const QString url = "sqlite:" + dir.filePath("a.sqlite");
+        Devsim sim(kDevice + QStringList{"--value", "030=inter\x1Anet"});
+        const TToolRun run = Cli({"read", "--port", sim.port(), "--code", "1234", "--raw", "--archive", url});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("\n030\tinter\\x1Anet\n")), qPrintable(run.out));
+        const QString notKept = ConsoleText("ArchiveNotKept").section('%', 0, 0);
+        QCOMPARE(run.err.count(notKept), 1);
+        QCOMPARE(run.err.count(QStringLiteral("nconfig-cli: ")), 1);
+        QVERIFY2(run.err.contains(QStringLiteral("\u241A")), qPrintable(run.err));
+        QCOMPARE(Cli({"archive", "history", kSerial, "--archive", url}).exitCode, 1);
+    }
+
     // The window and nconfig-cli, or two nconfig-cli, write at the same time:
     // each waits for the other, and every entry is kept.
     void severalWriters_atOnce() {
@@ -348,11 +367,17 @@ private slots:
         const TToolRun same = Cli({"archive", "diff", ids[0], ids[0], "--archive", url});
         QCOMPARE(same.exitCode, 0);
         QVERIFY(same.out.isEmpty());
-        const TToolRun differ = Cli({"archive", "diff", ids[0], ids[1], "--archive", url});
+        const TToolRun differ = Cli({"archive", "diff", ids[0], ids[1], "--raw", "--archive", url});
         QCOMPARE(differ.exitCode, 1);
         QVERIFY2(differ.out.contains(QStringLiteral("changed 030: \"internet\" -> \"web\"")), qPrintable(differ.out));
-        // The same output as nst diff of the two files.
-        QCOMPARE(differ.out, Cli({"nst", "diff", dir.filePath("a.nst"), dir.filePath("b.nst")}).out);
+        // The same output as nst diff of the two files, raw and as the pages
+        // of the entries' device show it.
+        QCOMPARE(differ.out, Cli({"nst", "diff", dir.filePath("a.nst"), dir.filePath("b.nst"), "--raw"}).out);
+        const TToolRun shown = Cli({"archive", "diff", ids[0], ids[1], "--archive", url});
+        QCOMPARE(shown.exitCode, 1);
+        QVERIFY2(shown.out.contains(QStringLiteral("web")), qPrintable(shown.out));
+        QCOMPARE(shown.out,
+                 Cli({"nst", "diff", dir.filePath("a.nst"), dir.filePath("b.nst"), "--model", "N20D"}).out);
         const TToolRun missing = Cli({"archive", "diff", ids[0], "ffffffff", "--archive", url});
         QCOMPARE(missing.exitCode, 2);
         QVERIFY(missing.err.contains(ConsoleText("ArchiveNoSuchEntry").section('%', 0, 0)));

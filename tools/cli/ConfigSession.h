@@ -62,7 +62,6 @@ public:
     void Close();
 
 private:
-    static std::unique_ptr<QApplication> makeApplication();
     TCatalogueServices services();
 
     std::unique_ptr<QApplication> m_app;

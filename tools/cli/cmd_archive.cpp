@@ -8,12 +8,15 @@
 #include "BoundedFile.h"
 #include "Cli.h"
 #include "ConsoleArchive.h"
+#include "ConsoleTexts.h"
+#include "DeviceIdentity.h"
 #include "DeviceSession.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "SettingsText.h"
+#include "TextCodec.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +32,7 @@ const std::string kUsage =
     std::string("usage: nconfig-cli archive devices [--search TEXT] [--json] [--archive URL]\n"
                 "       nconfig-cli archive history SERIAL [--json] [--archive URL]\n"
                 "       nconfig-cli archive export ID -o FILE.nst [--archive URL]\n"
-                "       nconfig-cli archive diff ID_A ID_B [--archive URL]\n"
+                "       nconfig-cli archive diff ID_A ID_B [--raw | --json] [--show-secrets] [--archive URL]\n"
                 "       nconfig-cli archive import FILE.nst... --serial S --model M [--version V]\n"
                 "                                  [--imei I] [--account A] [--archive URL]\n"
                 "       nconfig-cli archive init [--archive URL]\n"
@@ -46,7 +49,9 @@ const std::string kUsage =
                 "            TEXT (letter case does not count)\n"
                 "  history   the entries of one device, oldest first\n"
                 "  export    the configuration of an entry, byte for byte, into FILE.nst\n"
-                "  diff      the items two entries hold differently, as nst diff shows them\n"
+                "  diff      the settings two entries hold differently, as nst diff shows\n"
+                "            them (on the pages of the first entry's device); takes --raw,\n"
+                "            --json and --show-secrets as nst diff does\n"
                 "  import    settings files as entries (operation \"import\") of the device\n"
                 "            with serial number S and model M (N20D or \"Dev: N20D\"), version\n"
                 "            V (1.27 or \"Ver: 1.27\"), IMEI I and account A (else the\n"
@@ -71,13 +76,7 @@ constexpr const char* kModelPrefix = "Dev: ";
 constexpr const char* kVersionPrefix = "Ver: ";
 
 // The translator and the application the archive's messages and folders need.
-class ArchiveCommand {
-public:
-    ArchiveCommand() : m_app(cli::MakeCoreApplication()) { CreateTranslator(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
+using ArchiveCommand = cli::ConsoleTexts;
 
 QString Arg(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
@@ -302,23 +301,39 @@ int Export(const cli::Args& args) {
 
 int Diff(const cli::Args& args) {
     Parsed parsed;
-    if (auto exit = Parse(args, {}, {}, parsed, 2, "archive diff needs two IDs"))
+    if (auto exit = Parse(args, {}, {"raw", "json", "show-secrets"}, parsed, 2, "archive diff needs two IDs"))
         return *exit;
+    cli::OutputOptions output;
+    if (auto exit = cli::parseOutputOptions(parsed.options, kUsage, output))
+        return *exit;
+    // The pages that show the differences are widgets never shown.
+    std::unique_ptr<QApplication> app;
+    if (output.output != cli::Output::Raw)
+        app = cli::MakeHeadlessApplication();
     ArchiveCommand command;
     std::unique_ptr<TArchive> archive = cli::OpenArchive(parsed.archive.url, false);
     if (!archive)
         return cli::Usage;
     TPacketArray sides[2];
+    std::optional<TArchiveEntry> entries[2];
     for (int i = 0; i < 2; ++i) {
         TArchiveError error;
-        const std::optional<TArchiveEntry> entry = archive->Entry(Arg(parsed.options.positional[std::size_t(i)]), &error);
-        if (!entry) {
+        entries[i] = archive->Entry(Arg(parsed.options.positional[std::size_t(i)]), &error);
+        if (!entries[i]) {
             cli::PrintArchiveFault(error);
             return cli::Usage;
         }
-        sides[i] = TSettingsFile::Parse(entry->Configuration.toStdString());
+        sides[i] = TSettingsFile::Parse(entries[i]->Configuration.toStdString());
     }
-    return cli::PrintSettingsDifferences(sides[0], sides[1]);
+    // Shown on the pages of the first entry's device, as the window would show
+    // it; an entry without a version (an import) as nst diff --model shows it.
+    const TDeviceIdentity& device = entries[0]->Device;
+    const std::string model = KnownModelText(TextCodec::fromQString(device.Model));
+    const std::string version =
+        model.empty() ? std::string()
+                      : VersionText(device.Version.isEmpty() ? VersionNumber(kVersion127)
+                                                             : TextCodec::fromQString(device.Version));
+    return cli::PrintSettingsDiff(sides[0], sides[1], {output, model, version, entries[0]->Id, entries[1]->Id});
 }
 
 // ---------------------------------------------------------------- import
