@@ -8,6 +8,7 @@
 #include "LoginState.h"
 #include "MaskEdit.h"
 #include "N_Common.h"
+#include "PageChanges.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "SettingsFileFlow.h"
@@ -206,6 +207,7 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
     m_catalogue.ProtocolCmbChange();
     if (result == TFlowResult::Done) {
         TakeDeviceCopy();
+        m_catalogue.Changes().MarkUnmodified(); // the pages show the device
         // The pages hold what the device holds: as a Save would write them now.
         ArchivePages(m_archive, m_catalogue, restore ? TArchiveOperation::Restore : TArchiveOperation::Read);
     }
@@ -343,6 +345,7 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
             m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
         if (ok) {
             UpdateDeviceCopyAfterWrite(sent);
+            m_catalogue.Changes().MarkUnmodified(); // the device holds what the pages show
             SetSettingsRead(true);
             // What the device holds now: the pages it was written from.
             ArchivePages(m_archive, m_catalogue, TArchiveOperation::Write);

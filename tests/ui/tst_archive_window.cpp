@@ -17,6 +17,7 @@
 #include "Main.h"
 #include "N_SettingsFile.h"
 #include "PageFirmware.h"
+#include "PageChanges.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "ScopedEnvironment.h"
@@ -326,6 +327,36 @@ private slots:
                 apn = item.Value;
         QVERIFY(!apn.empty());
         QCOMPARE(window.GPRSGSMReportingTbs->APNedt()->text(), QString::fromStdString(apn));
+    }
+
+    // An entry opened onto edited pages asks first, as Open does: Cancel keeps
+    // the edits and the pages' device, Discard opens the entry, which leaves
+    // nothing unsaved.
+    void openEntry_asksBeforeDiscardingEdits_data() {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("cancel keeps the edits") << int(IPrompts::TKeepChanges::Cancel) << false;
+        QTest::newRow("discard opens the entry") << int(IPrompts::TKeepChanges::Discard) << true;
+    }
+    void openEntry_asksBeforeDiscardingEdits() {
+        QFETCH(int, keep);
+        QFETCH(bool, opened);
+        TMainFormFrm window;
+        const TArchiveEntry entry = MakeArchiveEntry(
+            TArchiveOperation::Read, Identity("N05-7", "Dev: N05", "Ver: 1.10", "42"),
+            DeviceConfiguration(EmulatorFamily::N05, "0042"), QStringLiteral("Ann"), QStringLiteral("pc"));
+        QLineEdit* apn = window.GPRSGSMReportingTbs->APNedt();
+        apn->setText(QStringLiteral("edited.apn"));
+        TPageChanges& changes = window.Catalogue()->Changes();
+        changes.Check();
+        QVERIFY(changes.Modified());
+        m_prompts->keepChangesAnswers = {IPrompts::TKeepChanges(keep)};
+        QCOMPARE(window.OpenArchiveEntry(entry), opened);
+        QCOMPARE(m_prompts->texts(QStringLiteral("saveDiscardCancel")), QStringList{Text("UnsavedChanges")});
+        QCOMPARE(apn->text() == QLatin1String("edited.apn"), !opened);
+        QCOMPARE(window.StatusSNPanel->text() == QLatin1String("N05-7"), opened);
+        changes.Check();
+        QCOMPARE(changes.Modified(), !opened);
     }
 
     void archiveWindow_withoutArchiveSaysSo() {
