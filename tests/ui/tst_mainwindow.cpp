@@ -1006,11 +1006,13 @@ private slots:
     void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
         TMainFormFrm window;
         const QList<QAction*> entries = window.FileMenuMmi->actions();
-        QCOMPARE(entries.size(), 6);
+        QCOMPARE(entries.size(), 7);
         QCOMPARE(entries.at(3), window.CompareWithFileMenuMmi);
-        QVERIFY(entries.at(4)->isSeparator());
-        QCOMPARE(entries.at(5), window.ExitMenuMmi);
+        QCOMPARE(entries.at(4), window.ArchiveMenuMmi);
+        QVERIFY(entries.at(5)->isSeparator());
+        QCOMPARE(entries.at(6), window.ExitMenuMmi);
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
+        QCOMPARE(window.ArchiveMenuMmi->text(), Lookup(QStringLiteral("ArchiveMenu")));
         window.CompareWithFileMenuMmi->trigger();
         QCOMPARE(m_prompts->texts(QStringLiteral("open")),
                  QStringList{Lookup(QStringLiteral("CompareSettings"))});
