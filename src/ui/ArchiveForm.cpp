@@ -2,7 +2,6 @@
 
 #include "Archive.h"
 #include "ArchiveSettings.h"
-#include "FileDialogFilter.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "Prompts.h"
@@ -306,8 +305,10 @@ void TArchiveFrm::SaveBtnClick() {
     const std::optional<TArchiveEntry> entry = ChosenEntry();
     if (!entry)
         return;
-    const QString fileName = Prompts().saveFileName(this, kSaveSettingsTitle, FileDialogFilter(kSettingsFileFilter),
-                                                    kSettingsFileExtension);
+    const QString fileName =
+        Prompts().saveFileName(this, Lookup(QStringLiteral("SaveSettingsTitle")),
+                               SettingsFileDialogFilter([](const QString& key) { return Lookup(key); }),
+                               kSettingsFileExtension);
     if (fileName.isEmpty())
         return;
     // The stored bytes exactly, replacing a file whole or not at all.
