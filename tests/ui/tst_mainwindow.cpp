@@ -1050,7 +1050,8 @@ private slots:
         QVERIFY(window.FileMenuMmi->toolTipsVisible());
         QCOMPARE(window.FileMenuMmi->actions(),
                  (QList<QAction*>{window.OpenMenuMmi, window.OpenLastMenuMmi, window.SaveMenuMmi,
-                                  window.CompareWithFileMenuMmi, window.NoNameMmi, window.ExitMenuMmi}));
+                                  window.CompareWithFileMenuMmi, window.ArchiveMenuMmi, window.NoNameMmi,
+                                  window.ExitMenuMmi}));
 
         // The caption of the link button changes with the link; its tooltip follows.
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
