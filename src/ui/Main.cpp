@@ -254,6 +254,12 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     // The link's state is never cut: the stretch before it gives way first.
     NoLangRemotePeerLab->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(NoLangRemotePeerLab);
+    NoLangArchiveWaitingLab = MakeNamed<QLabel>(bar, "NoLangArchiveWaitingLab");
+    NoLangArchiveWaitingLab->setFrameShape(QFrame::StyledPanel);
+    NoLangArchiveWaitingLab->setFrameShadow(QFrame::Sunken);
+    NoLangArchiveWaitingLab->setContentsMargins(4, 0, 4, 0);
+    NoLangArchiveWaitingLab->hide();
+    row->addWidget(NoLangArchiveWaitingLab);
     row->addSpacing(6);
     ConnectedLab = MakeNamed<QLabel>(bar, "ConnectedLab");
     ConnectedLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -388,7 +394,11 @@ void TMainFormFrm::FormCreate() {
     // archive, unless the Program option says otherwise.
     m_archive = std::make_unique<TWindowArchive>(NoLangArchiveLab,
                                                  [this] { return MainTbs->AutoArchiveChk()->isChecked(); });
+    m_archive->SetWaitingLabel(NoLangArchiveWaitingLab);
     m_flow->SetArchive(m_archive.get());
+    // Entries a shared archive did not take in an earlier session are counted
+    // once the window is up (from the local spool: no server is asked).
+    QTimer::singleShot(0, m_archive.get(), &TWindowArchive::CountWaiting);
 
     connect(ComportTbs->ChooseLanguageCmb(), &QComboBox::currentIndexChanged, this,
             [this](int) { ChooseLanguageCmbChange(); });
@@ -432,6 +442,10 @@ void TMainFormFrm::FormDestroy() {
     m_archive.reset(); // after the entries handed over are kept
     m_firmware.reset();
     m_settingsFileFlow.reset();
+    // Destroying a shown window hides it, which takes the focus from the port
+    // field: its reaction would then reach the link freed below.
+    delete m_connections;
+    m_connections = nullptr;
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         SetDataCommunication(nullptr);
@@ -798,6 +812,7 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
     m_catalogue->Retranslate();
     UpdateCommandHints();
     UpdateStatusHints();
+    m_archive->Retranslate();
     UpdateWindowTitle(); // the caption again, with its mark of changes
 }
 
