@@ -114,12 +114,14 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     right->addStretch(1);
 
     // The tool's own options for this device, across the page below the
-    // device's settings: two check boxes in a row, the factory restore under them.
+    // device's settings: three check boxes in a row, the factory restore under them.
     QGroupBox* options = FieldGroup(this, "OptionsGrp", &grid);
     m_saveAccessCodeChk = MakeNamed<QCheckBox>(this, "SaveAccessCodeChk");
     m_readAfterConnectChk = MakeNamed<QCheckBox>(this, "ReadAfterConnectChk");
+    m_verifyAfterWriteChk = MakeNamed<QCheckBox>(this, "VerifyAfterWriteChk");
     grid->addWidget(m_saveAccessCodeChk, 0, 0);
     grid->addWidget(m_readAfterConnectChk, 0, 1);
+    grid->addWidget(m_verifyAfterWriteChk, 0, 2);
     auto* restoreLab = MakeNamed<QLabel>(this, "RestoreDefaultsSettingsLab");
     m_restoreBtn = MakeNamed<QPushButton>(this, "RestoreBtn");
     m_restoreBtn->setEnabled(false);
@@ -130,7 +132,8 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     grid->setHorizontalSpacing(3 * kPageSpacing);
     grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 0);
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(2, 0);
+    grid->setColumnStretch(3, 1);
 
     // Periodic reports and timing, two to a row: each period beside its own
     // switch, its unit beside it. Plain labels are indented to the check boxes'

@@ -65,6 +65,7 @@ public:
     // The tool's preferences.
     QCheckBox* SaveAccessCodeChk() const { return m_saveAccessCodeChk; }
     QCheckBox* ReadAfterConnectChk() const { return m_readAfterConnectChk; }
+    QCheckBox* VerifyAfterWriteChk() const { return m_verifyAfterWriteChk; }
     QPushButton* RestoreBtn() const { return m_restoreBtn; }
 
 private:
@@ -108,5 +109,6 @@ private:
     QLabel* m_timesLab;
     QCheckBox* m_saveAccessCodeChk;
     QCheckBox* m_readAfterConnectChk;
+    QCheckBox* m_verifyAfterWriteChk;
     QPushButton* m_restoreBtn;
 };

@@ -34,11 +34,13 @@ enum class EmulatorFault : std::uint8_t {
     Renumber, // the reply carries the packet number `param` instead of its own
     Wrong,    // "WRONG" is sent in place of the reply (the code refused)
     CrcError, // "CRCERROR" is sent in place of the reply (the request arrived damaged)
+    Unplug,   // the reply is not sent and the line goes away, as an unplugged cable or adapter
 };
 
 struct EmulatorReply {
     std::vector<TByteArray> pieces; // one piece, or two when split; each piece is one transfer
     int delayMs = 0;                // before the first piece
+    bool unplug = false;            // no piece: the line goes away here (the Unplug fault)
 };
 
 struct EmulatorRequest {
@@ -118,9 +120,12 @@ public:
     // bytes of the first piece for Split (0 = half).
     void injectFault(EmulatorFault fault, int n = 1, int param = 0);
     // By name: "drop", "delay", "corrupt", "split", "abort", "silent", "renumber", "wrong",
-    // "crcerror". False for an unknown name.
+    // "crcerror", "unplug". False for an unknown name.
     bool injectFault(const std::string& name, int n = 1, int param = 0);
     void clearFaults();
+    // A device that answers "OK" to a write but keeps its old value of the item
+    // (as a device whose memory for it failed would); reads report the old value.
+    void keepOldValue(const std::string& id) { m_keptItems.push_back(id); }
     // Go silent (or speak again) at once.
     void setSilent(bool silent) { m_silent = silent; }
     bool silent() const { return m_silent; }
@@ -168,4 +173,5 @@ private:
     TByteArray m_lastReply; // as built, before any fault
     std::deque<PendingFault> m_faults;
     bool m_silent = false;
+    std::vector<std::string> m_keptItems; // written items the device does not take
 };

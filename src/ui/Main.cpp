@@ -423,6 +423,8 @@ void TMainFormFrm::ReadPreferences() {
         m_login.SetRememberAccessCode(*remember);
     if (const auto readAfter = SettingsStore::readBool(kPreferencesKey, QStringLiteral("ReadAfterConnect")))
         MainTbs->ReadAfterConnectChk()->setChecked(*readAfter);
+    if (const auto verify = SettingsStore::readBool(kPreferencesKey, QStringLiteral("VerifyAfterWrite")))
+        MainTbs->VerifyAfterWriteChk()->setChecked(*verify);
     if (m_login.Remember())
         if (const auto code = SettingsStore::readString(kPreferencesKey, QStringLiteral("AccessCode")))
             m_login.SetAccessCode(TextCodec::fromQString(*code));
@@ -434,6 +436,8 @@ void TMainFormFrm::WritePreferences() {
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("Remember"), m_login.Remember(), false);
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("ReadAfterConnect"),
                              MainTbs->ReadAfterConnectChk()->isChecked(), false);
+    SettingsStore::writeBool(kPreferencesKey, QStringLiteral("VerifyAfterWrite"),
+                             MainTbs->VerifyAfterWriteChk()->isChecked(), false);
     if (m_login.Remember())
         SettingsStore::writeString(kPreferencesKey, QStringLiteral("AccessCode"),
                                    TextCodec::toQString(m_login.AccessCode()), false);
@@ -544,6 +548,8 @@ void TMainFormFrm::WireWorkflows() {
     connect(ReadBtn, &QPushButton::clicked, this, [this] { m_flow->ReadBtnClick(); });
     connect(WriteBtn, &QPushButton::clicked, this, [this] { m_flow->WriteBtnClick(); });
     connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this, [this] { m_flow->RestoreBtnClick(); });
+    connect(MainTbs->VerifyAfterWriteChk(), &QCheckBox::toggled, this,
+            [this](bool on) { m_flow->SetVerifyAfterWrite(on); });
     connect(Button1, &QPushButton::clicked, this, [this] { m_flow->Button1Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { m_flow->Button3Click(); });
     // Opens the port behind the window's back: its connection state and buttons

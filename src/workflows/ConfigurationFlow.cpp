@@ -80,7 +80,7 @@ TFlowResult TConfigurationFlow::ReadBtnClick() {
     if (!running)
         return TFlowResult::Busy;
     m_host.SetIdleTimer(false);
-    const TFlowResult result = ReadConfigurationInner(false);
+    const TFlowResult result = ReadConfigurationInner(TReadKind::Read);
     m_host.SetIdleTimer(true);
     return result;
 }
@@ -93,7 +93,16 @@ TFlowResult TConfigurationFlow::WriteBtnClick() {
     if (!m_login.SettingsRead())
         return TFlowResult::Refused;
     m_host.SetIdleTimer(false);
-    const TFlowResult result = ValidateConfigurationInner() ? WriteConfigurationInner() : TFlowResult::Refused;
+    TFlowResult result = ValidateConfigurationInner() ? WriteConfigurationInner() : TFlowResult::Refused;
+    if (result == TFlowResult::Done && m_verifyAfterWrite) {
+        std::vector<TSettingsDifference> differences;
+        result = VerifyLastWriteInner(differences);
+        if (!differences.empty()) {
+            m_host.EndWaitWindow();
+            m_host.ShowMessage(VerificationMessage(differences, m_catalogue.ModelText(),
+                                                   [this](const QString& key) { return m_host.Lookup(key); }));
+        }
+    }
     m_host.SetIdleTimer(true);
     return result;
 }
@@ -117,7 +126,7 @@ TFlowResult TConfigurationFlow::RestoreBtnClick() {
         return TFlowResult::Busy;
     if (!m_host.ConfirmRestore(Lookup("Confirm"), Lookup("ConfirmReset")))
         return TFlowResult::Cancelled;
-    return ReadConfigurationInner(true);
+    return ReadConfigurationInner(TReadKind::Restore);
 }
 
 void TConfigurationFlow::Button1Click() {
@@ -141,7 +150,7 @@ TFlowResult TConfigurationFlow::ReadConfiguration(bool restore) {
     TRunning running(*this);
     if (!running)
         return TFlowResult::Busy;
-    return ReadConfigurationInner(restore);
+    return ReadConfigurationInner(restore ? TReadKind::Restore : TReadKind::Read);
 }
 
 bool TConfigurationFlow::ValidateConfiguration() {
@@ -161,14 +170,22 @@ TFlowResult TConfigurationFlow::WriteConfiguration() {
     return WriteConfigurationInner();
 }
 
-TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
+TFlowResult TConfigurationFlow::VerifyLastWrite(std::vector<TSettingsDifference>& differences) {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    return VerifyLastWriteInner(differences);
+}
+
+TFlowResult TConfigurationFlow::ReadConfigurationInner(TReadKind kind) {
+    const bool restore = kind == TReadKind::Restore;
     m_catalogue.RestoreChannelLists();
     bool skipPrompt = m_login.Remember();
     bool remember = m_login.Remember();
     bool attemptFailed = false;
     TFlowResult result = TFlowResult::Failed;
     for (;;) {
-        if (!restore) {
+        if (kind == TReadKind::Read) {
             std::string candidate = m_login.Remember() ? m_login.AccessCode() : std::string(kDefaultAccessCode);
             if (skipPrompt) {
                 skipPrompt = false;
@@ -192,21 +209,42 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
         }
         attemptFailed = true;
         ShowStatusKey();
-        // A restore uses the code in force and asks nothing, so nothing could
-        // change for a second attempt: it ends after its first failure. The
-        // device may have restored itself all the same; Read shows what it holds.
-        if (restore) {
-            m_deviceCopy.reset();
+        // A restore and a read-back use the code in force and ask nothing, so
+        // nothing could change for a second attempt: they end after their first
+        // failure. The device may have restored itself all the same; Read shows
+        // what it holds.
+        if (kind != TReadKind::Read) {
+            if (restore)
+                m_deviceCopy.reset();
             break;
         }
     }
     // The fields that follow the protocol follow what was just read (or what the
     // pages held, after a cancel).
     m_catalogue.ProtocolCmbChange();
-    if (result == TFlowResult::Done)
+    if (result == TFlowResult::Done) {
         TakeDeviceCopy();
+        // The pages now hold what the device has, not what a write sent.
+        if (kind != TReadKind::ReadBack)
+            m_lastSent.reset();
+    }
     m_host.EndWaitWindow();
     return result;
+}
+
+TFlowResult TConfigurationFlow::VerifyLastWriteInner(std::vector<TSettingsDifference>& differences) {
+    differences.clear();
+    if (!m_lastSent)
+        return TFlowResult::Refused;
+    const TPacketArray sent = *m_lastSent;
+    if (ReadConfigurationInner(TReadKind::ReadBack) != TFlowResult::Done) {
+        m_host.ShowMessage(Lookup("VerifyReadFailed"));
+        return TFlowResult::Failed;
+    }
+    // The packets of the read just made, as the device sent them.
+    differences = WriteVerificationDifferences(sent, m_comm.ReceivedPackets,
+                                               m_lastSentCloud && m_catalogue.CloudServiceSelected());
+    return differences.empty() ? TFlowResult::Done : TFlowResult::Failed;
 }
 
 void TConfigurationFlow::TakeDeviceCopy() {
@@ -290,6 +328,17 @@ TConfigurationFlow::TWriteGroups TConfigurationFlow::BuildWriteGroups() const {
     return groups;
 }
 
+TPacketArray TConfigurationFlow::AsPackets(TWriteGroups groups) {
+    TPacketArray packets;
+    for (TPacketDataArray& items : groups)
+        if (!items.empty()) {
+            packets.emplace_back();
+            packets.back().Command = "F3";
+            packets.back().Items = std::move(items);
+        }
+    return packets;
+}
+
 bool TConfigurationFlow::SendGroups(TWriteGroups& sent) {
     for (int n = 1; n <= kWritePacketCount; ++n) {
         TPacketDataArray& items = sent[std::size_t(n - 1)];
@@ -334,11 +383,15 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         QElapsedTimer clock;
         clock.start();
         TWriteGroups sent;
+        // Decided as the builder of group 0 decides it.
+        const bool cloud = m_catalogue.CloudServiceSelected();
         const bool ok = SendGroups(sent);
         if (m_host.DebugVisible())
             m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
         if (ok) {
             UpdateDeviceCopyAfterWrite(sent);
+            m_lastSent = AsPackets(std::move(sent));
+            m_lastSentCloud = cloud;
             SetSettingsRead(true);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();
@@ -349,6 +402,7 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         // Packets the device accepted stay written; the next attempt starts again
         // with the first one. What the device holds now is not known.
         m_deviceCopy.reset();
+        m_lastSent.reset();
         m_host.EndWaitWindow();
         m_host.ShowMessage(Lookup("ErrorSettingsWriteFailed"));
     }

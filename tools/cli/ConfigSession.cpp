@@ -17,6 +17,13 @@ void ConsoleFlowHost::ShowError(const QString& text) {
 }
 
 bool ConsoleFlowHost::Confirm(const QString& text) {
+    // A collector (the parent of a worker) hears of a question only when its
+    // answer stopped the command: the question is then the reason.
+    if (MessagesCollected()) {
+        if (!m_yes)
+            PrintError(ConsoleText(text));
+        return m_yes;
+    }
     PrintError(ConsoleText(text) + (m_yes ? " yes (--yes)" : " no: run with --yes to write anyway"));
     return m_yes;
 }

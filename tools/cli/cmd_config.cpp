@@ -11,6 +11,7 @@
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
 #include "SettingsFileFlow.h"
+#include "WriteVerification.h"
 
 #include <iostream>
 #include <optional>
@@ -42,7 +43,8 @@ const std::string kReadUsage =
 
 const std::string kWriteUsage =
     std::string("usage: nconfig-cli write (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
-                "                         -i FILE.nst [--yes] [--dry-run] [--timeout MS] [--verbose]\n"
+                "                         -i FILE.nst [--yes] [--dry-run] [--verify] [--timeout MS]\n"
+                "                         [--verbose]\n"
                 "\n"
                 "Writes the settings file FILE.nst to the device, as Open and Write in\n"
                 "Nconfig do: asks the device for its identity, reads its configuration,\n"
@@ -54,9 +56,13 @@ const std::string kWriteUsage =
     std::string("  -i, --input FILE   the settings file to write\n"
                 "  --yes              write also when the APN is empty or no panel type is chosen\n"
                 "  --dry-run          stop before writing: nothing is sent to the device\n"
+                "  --verify           read the device again after writing and compare what it\n"
+                "                     reports with what was written; the items it reports\n"
+                "                     otherwise are printed (\"GROUP<TAB>ID<TAB>WRITTEN<TAB>REPORTED\")\n"
+                "                     and fail the command\n"
                 "\n"
-                "Exit status 0 on success, 1 when the device, the file or a check refuses\n"
-                "(the reason is printed), 2 for bad arguments.\n"
+                "Exit status 0 on success, 1 when the device, the file, a check or the\n"
+                "verification refuses (the reason is printed), 2 for bad arguments.\n"
                 "\n") +
     cli::kLinkOptionsUsage;
 
@@ -123,14 +129,17 @@ struct ConfigOptions {
     std::string output;
     bool yes = false;
     bool dryRun = false;
+    bool verify = false;
 };
 
 std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& usage, bool input,
                                       ConfigOptions& out) {
     const std::vector<std::string> known = {"code", input ? "input" : "output"};
     std::vector<std::string> flags = {"yes"};
-    if (input)
+    if (input) {
         flags.push_back("dry-run");
+        flags.push_back("verify");
+    }
     if (auto exit = cli::parseDeviceOptions(longOptions(args), usage, known, flags, out.link))
         return exit;
     const cli::Options& options = out.link.options;
@@ -147,6 +156,7 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     }
     out.yes = options.has("yes");
     out.dryRun = options.has("dry-run");
+    out.verify = options.has("verify");
     return std::nullopt;
 }
 
@@ -186,32 +196,43 @@ int RestoreCommand(const cli::Args& args) {
     return ReadCommand(args, true);
 }
 
+// A line per difference: group, id, the two values; "# none" when there is none.
+void PrintDifferences(const std::vector<TSettingsDifference>& differences) {
+    for (const TSettingsDifference& difference : differences)
+        std::cout << difference.group << '\t' << ConsoleItemText(difference.id) << '\t'
+                  << ConsoleItemText(difference.left) << '\t' << ConsoleItemText(difference.right) << '\n';
+    if (differences.empty())
+        std::cout << "# none\n";
+}
+
 // The groups the write sends against the values the device had: the items it
 // changes or adds. Items the device has and the write does not send stay as
 // they are.
 void PrintChanges(const TPacketArray& device, const TConfigurationFlow& flow) {
-    TPacketArray sent;
-    for (TPacketDataArray& items : flow.BuildWriteGroups()) {
-        sent.emplace_back();
-        sent.back().Items = std::move(items);
-    }
-    // The device's groups 6 to 9 are never written: left out.
-    TPacketArray before;
-    for (const TPacket& packet : device)
-        if (!packet.Items.empty() && !packet.Items.front().Id.empty() && packet.Items.front().Id[0] >= '0' &&
-            packet.Items.front().Id[0] <= '5')
-            before.push_back(packet);
     std::cout << "# items that change (group, id, old value, new value)\n";
-    int changes = 0;
-    for (const TSettingsDifference& difference : CompareSettings(before, sent)) {
-        if (difference.kind == TSettingsDifference::Removed)
-            continue;
-        std::cout << difference.group << '\t' << ConsoleItemText(difference.id) << '\t'
-                  << ConsoleItemText(difference.left) << '\t' << ConsoleItemText(difference.right) << '\n';
-        ++changes;
+    PrintDifferences(WriteChanges(device, TConfigurationFlow::AsPackets(flow.BuildWriteGroups())));
+}
+
+// What a read-back found otherwise than written: "# none" when nothing.
+void PrintVerification(const std::vector<TSettingsDifference>& differences) {
+    std::cout << "# items the device reports otherwise (group, id, written, reported)\n";
+    PrintDifferences(differences);
+}
+
+// The read-back after a write: the items the device reports otherwise.
+int Verify(ConfigSession& config) {
+    std::vector<TSettingsDifference> differences;
+    const TFlowResult result = config.Flow.VerifyLastWrite(differences);
+    if (result == TFlowResult::Done) {
+        std::cerr << ConsoleText(Lookup(QStringLiteral("SettingsVerified"))) << '\n';
+        return cli::Ok;
     }
-    if (changes == 0)
-        std::cout << "# none\n";
+    if (!differences.empty()) {
+        PrintVerification(differences);
+        PrintError(ConsoleText(VerificationMessage(differences, config.Catalogue.ModelText(),
+                                                   [](const QString& key) { return Lookup(key); })));
+    }
+    return cli::Failed;
 }
 
 int WriteCommand(const cli::Args& args) {
@@ -249,7 +270,7 @@ int WriteCommand(const cli::Args& args) {
             exit = cli::Ok;
         } else if (config.Flow.WriteConfiguration() == TFlowResult::Done) {
             std::cerr << ConsoleText(Lookup(QStringLiteral("SettingsWritten"))) << '\n';
-            exit = cli::Ok;
+            exit = options.verify ? Verify(config) : cli::Ok;
         }
     }
     config.Session.FlushPosted();
