@@ -114,26 +114,25 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     right->addStretch(1);
 
     // The tool's own options for this device, across the page below the
-    // device's settings: three check boxes in a row, the factory restore under them.
+    // device's settings: the check boxes two to a row, the factory restore under them.
     QGroupBox* options = FieldGroup(this, "OptionsGrp", &grid);
     m_saveAccessCodeChk = MakeNamed<QCheckBox>(this, "SaveAccessCodeChk");
     m_readAfterConnectChk = MakeNamed<QCheckBox>(this, "ReadAfterConnectChk");
     m_verifyAfterWriteChk = MakeNamed<QCheckBox>(this, "VerifyAfterWriteChk");
     grid->addWidget(m_saveAccessCodeChk, 0, 0);
     grid->addWidget(m_readAfterConnectChk, 0, 1);
-    grid->addWidget(m_verifyAfterWriteChk, 0, 2);
+    grid->addWidget(m_verifyAfterWriteChk, 1, 0);
     auto* restoreLab = MakeNamed<QLabel>(this, "RestoreDefaultsSettingsLab");
     m_restoreBtn = MakeNamed<QPushButton>(this, "RestoreBtn");
     m_restoreBtn->setEnabled(false);
     m_restoreBtn->setMinimumWidth(100);
     restoreLab->setBuddy(m_restoreBtn);
-    grid->addWidget(restoreLab, 1, 0);
-    grid->addWidget(m_restoreBtn, 1, 1, Qt::AlignLeft);
+    grid->addWidget(restoreLab, 2, 0);
+    grid->addWidget(m_restoreBtn, 2, 1, Qt::AlignLeft);
     grid->setHorizontalSpacing(3 * kPageSpacing);
     grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 0);
-    grid->setColumnStretch(2, 0);
-    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(2, 1);
 
     // Periodic reports and timing, two to a row: each period beside its own
     // switch, its unit beside it. Plain labels are indented to the check boxes'

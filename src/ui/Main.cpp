@@ -22,6 +22,7 @@
 #include "PageSettings.h"
 #include "PageTextSms.h"
 #include "Prompts.h"
+#include "ProvisionForm.h"
 #include "SectionTree.h"
 #include "SettingsFileFlow.h"
 #include "SettingsStore.h"
@@ -142,6 +143,9 @@ void TMainFormFrm::CreateMenu() {
     CompareWithFileMenuMmi = FileMenuMmi->addAction(QString());
     CompareWithFileMenuMmi->setObjectName(QStringLiteral("CompareWithFileMenuMmi"));
     connect(CompareWithFileMenuMmi, &QAction::triggered, this, &TMainFormFrm::CompareWithFileMenuMmiClick);
+    ProvisionMenuMmi = FileMenuMmi->addAction(QString());
+    ProvisionMenuMmi->setObjectName(QStringLiteral("ProvisionMenuMmi"));
+    connect(ProvisionMenuMmi, &QAction::triggered, this, &TMainFormFrm::ProvisionMenuMmiClick);
     NoNameMmi = FileMenuMmi->addSeparator();
     NoNameMmi->setObjectName(QStringLiteral("NoNameMmi"));
     ExitMenuMmi = FileMenuMmi->addAction(QString());
@@ -500,6 +504,7 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
                                    ComportTbs};
     m_firmwareBusy = busy;
     CompareWithFileMenuMmi->setEnabled(!busy);
+    ProvisionMenuMmi->setEnabled(!busy);
     if (m_connections)
         m_connections->SetIdleTimer(!busy);
     for (QWidget* control : commands)
@@ -598,6 +603,13 @@ void TMainFormFrm::CompareWithFileMenuMmiClick() {
     if (WorkflowRunning())
         return;
     CompareWithSettingsFile(*m_catalogue, this);
+}
+
+void TMainFormFrm::ProvisionMenuMmiClick() {
+    // As the compare: never while a command waits for the device.
+    if (WorkflowRunning())
+        return;
+    ProvisionDevices(Connected() ? m_mainComPort->PortName() : QString(), m_login.AccessCode(), this);
 }
 
 void TMainFormFrm::DispatchPacket(const TPacket& packet) {

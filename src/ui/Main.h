@@ -72,6 +72,8 @@ public:
     void OpenBtnClick();
     void OpenLastBtnClick();
     void CompareWithFileMenuMmiClick();
+    // Several devices at once from one template (its own dialog).
+    void ProvisionMenuMmiClick();
 
     // Link host. The access level rule: full access unless an N20 family
     // device was logged into with another code than its installer code.
@@ -119,6 +121,7 @@ public:
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
     QAction* CompareWithFileMenuMmi = nullptr;
+    QAction* ProvisionMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;
     QAction* AboutMenuMmi = nullptr;

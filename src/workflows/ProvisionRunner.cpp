@@ -317,3 +317,31 @@ QString ProvisionResultText(TProvisionResult result) {
     }
     return Text("ProvisionWaiting");
 }
+
+namespace {
+QString WithoutPrefix(const QString& text, QLatin1String prefix) {
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+} // namespace
+
+QString ProvisionModel(const QString& modelText) {
+    return WithoutPrefix(modelText, QLatin1String("Dev: "));
+}
+
+QString ProvisionVersion(const QString& versionText) {
+    return WithoutPrefix(versionText, QLatin1String("Ver: "));
+}
+
+QString ProvisionChanged(const TProvisionDevice& device) {
+    return device.changed >= 0 ? QString::number(device.changed) : QStringLiteral("-");
+}
+
+QString ProvisionOutcome(const TProvisionDevice& device) {
+    QString text = ProvisionResultText(device.result);
+    if (device.result == TProvisionResult::Ok)
+        text += QStringLiteral(", ") + Text("ProvisionLineChanged").arg(ProvisionChanged(device)) +
+                (device.verified ? QStringLiteral(", ") + Text("ProvisionLineVerified") : QString());
+    if (!device.reason.isEmpty())
+        text += QStringLiteral(": ") + device.reason;
+    return text;
+}

@@ -117,3 +117,11 @@ private:
 // The translated text of a step name and of a result, for tables and lines.
 QString ProvisionStepText(const QString& step);
 QString ProvisionResultText(TProvisionResult result);
+// How a device ended, in a few words: "ok, 3 settings changed, verified",
+// "failed: REASON", "skipped: not in the values file".
+QString ProvisionOutcome(const TProvisionDevice& device);
+// The model and version as tables show them: "N20D" for "Dev: N20D", "1.27" for "Ver: 1.27".
+QString ProvisionModel(const QString& modelText);
+QString ProvisionVersion(const QString& versionText);
+// The items changed, or "-" when the device did not get that far.
+QString ProvisionChanged(const TProvisionDevice& device);

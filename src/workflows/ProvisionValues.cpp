@@ -47,9 +47,12 @@ bool ParseCsv(const char* data, std::size_t size, std::vector<TCsvRecord>& recor
             std::string field;
             if (pos < size && data[pos] == '"') {
                 ++pos;
+                const int opened = line;
                 for (;;) {
-                    if (pos >= size)
+                    if (pos >= size) {
+                        line = opened; // named where the quote opened
                         return fail(TCsvError::UnclosedQuote);
+                    }
                     const char c = data[pos++];
                     if (c == '"') {
                         if (pos < size && data[pos] == '"') {

@@ -5,12 +5,21 @@
 #include "RunTool.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+// The value an item has in a logged request, or a null string.
+inline QString RequestItem(const QJsonObject& request, const QString& id) {
+    for (const QJsonValue& item : request.value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("id")).toString() == id)
+            return item.toObject().value(QStringLiteral("value")).toString();
+    return {};
+}
 
 // nconfig-devsim for the life of the object; port() is the path it printed.
 // With a log file every request it gets is logged there (one JSON object a line).

@@ -7,11 +7,13 @@ QObject* NewTestFirmwareUpdate();
 QObject* NewTestSettingsFile();
 QObject* NewTestSettingsFileFlow();
 QObject* NewTestSettingsRoundTrip();
+QObject* NewTestProvision();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow, NewTestSettingsRoundTrip}) {
+    for (auto make : {NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow, NewTestSettingsRoundTrip,
+                      NewTestProvision}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

@@ -22,18 +22,6 @@
 
 #include <memory>
 
-namespace {
-
-// The value an item has in a request, or a null string.
-QString ItemValue(const QJsonObject& request, const QString& id) {
-    for (const QJsonValue& item : request.value(QStringLiteral("items")).toArray())
-        if (item.toObject().value(QStringLiteral("id")).toString() == id)
-            return item.toObject().value(QStringLiteral("value")).toString();
-    return {};
-}
-
-} // namespace
-
 class TestReadWriteCli : public QObject {
     Q_OBJECT
 
@@ -185,7 +173,7 @@ private slots:
         QCOMPARE(writes.first().value(QStringLiteral("packet_number")).toInt(), 1);
         QCOMPARE(writes.first().value(QStringLiteral("packet_count")).toInt(), 6);
         QCOMPARE(writes.first().value(QStringLiteral("code")).toString(), QStringLiteral("123400"));
-        QCOMPARE(ItemValue(writes.first(), QStringLiteral("030")), apn == QLatin1String("<empty>") ? QString("") : apn);
+        QCOMPARE(RequestItem(writes.first(), QStringLiteral("030")), apn == QLatin1String("<empty>") ? QString("") : apn);
     }
 
     void restore_needsYesAndSavesTheFactorySettings() {

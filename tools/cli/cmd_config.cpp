@@ -224,9 +224,11 @@ int Verify(ConfigSession& config) {
     std::vector<TSettingsDifference> differences;
     const TFlowResult result = config.Flow.VerifyLastWrite(differences);
     if (result == TFlowResult::Done) {
+        PrintVerification(differences);
         std::cerr << ConsoleText(Lookup(QStringLiteral("SettingsVerified"))) << '\n';
         return cli::Ok;
     }
+    // Differences only after a read-back; a failed read has said why.
     if (!differences.empty()) {
         PrintVerification(differences);
         PrintError(ConsoleText(VerificationMessage(differences, config.Catalogue.ModelText(),

@@ -404,31 +404,17 @@ std::optional<int> ParseParentOptions(const cli::Args& args, TParentOptions& out
     return std::nullopt;
 }
 
-// "Dev: N20D" is shown as N20D, "Ver: 1.27" as 1.27.
-QString Bare(const QString& text, const char* prefix) {
-    return text.startsWith(QLatin1String(prefix)) ? text.mid(int(qstrlen(prefix))) : text;
-}
-
 QString Seconds(double seconds) {
     return QString::number(seconds, 'f', 1);
 }
 
-QString ChangedText(const TProvisionDevice& device) {
-    return device.changed >= 0 ? QString::number(device.changed) : QStringLiteral("-");
-}
-
-// The line of a device that has ended.
+// The line of a device that has ended: "PORT (MODEL SERIAL): OUTCOME".
 void PrintDeviceLine(const TProvisionDevice& device) {
-    QString line = device.port + QStringLiteral(": ") + ProvisionResultText(device.result);
+    QString line = device.port;
     if (!device.serial.isEmpty())
-        line += QStringLiteral(" (") + Bare(device.model, "Dev: ") + QLatin1Char(' ') + device.serial +
+        line += QStringLiteral(" (") + ProvisionModel(device.model) + QLatin1Char(' ') + device.serial +
                 QLatin1Char(')');
-    if (device.result == TProvisionResult::Ok)
-        line += QStringLiteral(", ") + Text("ProvisionLineChanged").arg(ChangedText(device)) +
-                (device.verified ? QStringLiteral(", ") + Text("ProvisionLineVerified") : QString());
-    if (!device.reason.isEmpty())
-        line += QStringLiteral(": ") + device.reason;
-    std::cout << ConsoleText(line) << std::endl;
+    std::cout << ConsoleText(line + QStringLiteral(": ") + ProvisionOutcome(device)) << std::endl;
 }
 
 void PrintTable(const TProvisionRunner& runner) {
@@ -437,7 +423,7 @@ void PrintTable(const TProvisionRunner& runner) {
                                    Text("ProvisionColumnChanged"), Text("ProvisionColumnVerified"),
                                    Text("ProvisionColumnSeconds")}};
     for (const TProvisionDevice& d : runner.Devices())
-        rows.push_back({d.port, Bare(d.model, "Dev: "), d.serial, ProvisionResultText(d.result), ChangedText(d),
+        rows.push_back({d.port, ProvisionModel(d.model), d.serial, ProvisionResultText(d.result), ProvisionChanged(d),
                         d.verified ? Text("ProvisionYes") : Text("ProvisionNo"), Seconds(d.seconds)});
     std::vector<qsizetype> widths(rows.front().size(), 0);
     for (const QStringList& row : rows)
@@ -468,8 +454,8 @@ std::string JsonResults(const TProvisionRunner& runner) {
         const std::pair<const char*, QJsonValue> members[] = {
             {"port", d.port},
             {"serial", d.serial},
-            {"model", Bare(d.model, "Dev: ")},
-            {"version", Bare(d.version, "Ver: ")},
+            {"model", ProvisionModel(d.model)},
+            {"version", ProvisionVersion(d.version)},
             {"result", QLatin1String(result)},
             {"reason", d.reason},
             {"changed", d.changed >= 0 ? QJsonValue(d.changed) : QJsonValue()},
