@@ -1,6 +1,8 @@
 # nconfig_add_test(NAME name SOURCES ... LIBS ...)
 # One test executable per layer. Widget tests run headless; every test gets a
-# private settings folder so nothing touches the user's real preferences.
+# private settings folder and data folder (where the archive lives by default),
+# so nothing touches the user's real preferences or data; an archive URL of
+# the environment does not reach them.
 function(nconfig_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -11,7 +13,7 @@ function(nconfig_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NCONFIG_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${T_NAME};ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NCONFIG_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${T_NAME};XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${T_NAME};NCONFIG_ARCHIVE=;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
   if(TARGET nconfig_language_file)
     add_dependencies(${T_NAME} nconfig_language_file)
   endif()

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <memory>
 
+QObject* NewTestArchiveSettings();
 QObject* NewTestFirmwareUpdate();
 QObject* NewTestSettingsFile();
 QObject* NewTestSettingsFileFlow();
@@ -12,8 +13,8 @@ QObject* NewTestProvision();
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
-    for (auto make : {NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow, NewTestSettingsRoundTrip,
-                      NewTestProvision}) {
+    for (auto make : {NewTestArchiveSettings, NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow,
+                      NewTestSettingsRoundTrip, NewTestProvision}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

@@ -1,0 +1,76 @@
+#include "ArchiveSettings.h"
+
+#include "LoginName.h"
+#include "N_Language.h"
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QSysInfo>
+
+namespace {
+
+const QString kPreferencesKey = QStringLiteral("Software\\Nconfig");
+
+QString Native(const QString& where) {
+    // A file is named as the system names files; a server's URL stays as it is.
+    return where.contains(QLatin1String("://")) ? where : QDir::toNativeSeparators(where);
+}
+
+} // namespace
+
+std::optional<TArchiveLocation> ResolveArchive(const std::optional<QString>& commandLine, TArchiveError* error) {
+    TArchiveSources sources;
+    sources.CommandLine = commandLine;
+    sources.Environment = ArchiveUrlFromEnvironment();
+    sources.Preference = SettingsStore::readString(kPreferencesKey, QStringLiteral("Archive"));
+    return ResolveArchiveLocation(sources, error);
+}
+
+QString ArchiveOperator() {
+    const std::optional<QString> name = SettingsStore::readString(kPreferencesKey, QStringLiteral("Operator"));
+    if (name && !name->trimmed().isEmpty())
+        return name->trimmed();
+    return LoginName();
+}
+
+QString ArchiveMachine() {
+    return QSysInfo::machineHostName();
+}
+
+TArchiveEntry NewArchiveEntry(TArchiveOperation operation, const TDeviceIdentity& device,
+                              const QByteArray& configuration) {
+    return MakeArchiveEntry(operation, device, configuration, ArchiveOperator(), ArchiveMachine());
+}
+
+QString ArchiveFaultText(const TArchiveError& error) {
+    const QString where = Native(error.Where);
+    switch (error.Fault) {
+    case TArchiveFault::None: return {};
+    case TArchiveFault::Off: return Lookup(QStringLiteral("ArchiveOff"));
+    case TArchiveFault::BadUrl: return Lookup(QStringLiteral("ArchiveBadUrl")).arg(error.Where);
+    case TArchiveFault::UnsupportedScheme: return Lookup(QStringLiteral("ArchiveUnsupported")).arg(where);
+    case TArchiveFault::NoFolder: return Lookup(QStringLiteral("ArchiveNoFolder")).arg(Native(error.Detail));
+    case TArchiveFault::CannotCreate: return Lookup(QStringLiteral("ArchiveCannotCreate")).arg(where, error.Detail);
+    case TArchiveFault::CannotOpen: return Lookup(QStringLiteral("ArchiveCannotOpen")).arg(where, error.Detail);
+    case TArchiveFault::Missing: return Lookup(QStringLiteral("ArchiveMissing")).arg(where);
+    case TArchiveFault::Foreign: return Lookup(QStringLiteral("ArchiveForeign")).arg(where);
+    case TArchiveFault::NewerSchema: return Lookup(QStringLiteral("ArchiveNewerSchema")).arg(where, error.Detail);
+    case TArchiveFault::ReadOnly: return Lookup(QStringLiteral("ArchiveReadOnly")).arg(where);
+    case TArchiveFault::DiskFull: return Lookup(QStringLiteral("ArchiveDiskFull")).arg(where);
+    case TArchiveFault::Locked: return Lookup(QStringLiteral("ArchiveLocked")).arg(where);
+    case TArchiveFault::NoSuchEntry: return Lookup(QStringLiteral("ArchiveNoSuchEntry")).arg(error.Detail);
+    case TArchiveFault::AmbiguousEntry: return Lookup(QStringLiteral("ArchiveAmbiguousEntry")).arg(error.Detail);
+    case TArchiveFault::NoSerial: return Lookup(QStringLiteral("ArchiveNoSerial"));
+    case TArchiveFault::Damaged: return Lookup(QStringLiteral("ArchiveDamaged")).arg(error.Detail);
+    case TArchiveFault::Failed: break;
+    }
+    return Lookup(QStringLiteral("ArchiveFailed")).arg(where, error.Detail);
+}
+
+QString ArchiveNotKeptText(const TArchiveError& error) {
+    return ArchiveNotKeptText(ArchiveFaultText(error));
+}
+
+QString ArchiveNotKeptText(const QString& reason) {
+    return Lookup(QStringLiteral("ArchiveNotKept")).arg(reason);
+}
