@@ -943,6 +943,7 @@ private slots:
         for (QPushButton* button : {window.OpenBtn, window.SaveBtn, window.OpenLastBtn})
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
         QVERIFY(!window.CompareWithFileMenuMmi->isEnabled());
+        QVERIFY(!window.ProvisionMenuMmi->isEnabled());
         m_prompts->shown.clear();
         for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5})
             QTest::keyClick(window.MainTreeView, key);
@@ -952,16 +953,19 @@ private slots:
         QVERIFY(window.OpenBtn->isEnabled());
         QVERIFY(window.SaveBtn->isEnabled());
         QVERIFY(window.CompareWithFileMenuMmi->isEnabled());
+        QVERIFY(window.ProvisionMenuMmi->isEnabled());
         QCOMPARE(window.OpenLastBtn->isEnabled(), opened);
     }
 
     void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
         TMainFormFrm window;
         const QList<QAction*> entries = window.FileMenuMmi->actions();
-        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.size(), 4);
         QCOMPARE(entries.at(0), window.CompareWithFileMenuMmi);
-        QVERIFY(entries.at(1)->isSeparator());
-        QCOMPARE(entries.at(2), window.ExitMenuMmi);
+        QCOMPARE(entries.at(1), window.ProvisionMenuMmi);
+        QVERIFY(entries.at(2)->isSeparator());
+        QCOMPARE(entries.at(3), window.ExitMenuMmi);
+        QCOMPARE(window.ProvisionMenuMmi->text(), Lookup(QStringLiteral("ProvisionMenu")));
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
         window.CompareWithFileMenuMmi->trigger();
         QCOMPARE(m_prompts->texts(QStringLiteral("open")),

@@ -263,8 +263,8 @@ private slots:
         QCOMPARE(window.DataComm()->State, TCommState::Idle);
     }
 
-    // A function key pressed (or the compare chosen from the menu) while a read
-    // waits for the device does nothing.
+    // A function key pressed (or the compare or provisioning chosen from the
+    // menu) while a read waits for the device does nothing.
     void functionKeysDuringARead_startNothing() {
         DemoLink link;
         TMainFormFrm window;
@@ -282,6 +282,7 @@ private slots:
                 QTest::keyClick(window.MainTreeView, key);
             // The menu bar stays usable beside the wait window.
             window.CompareWithFileMenuMmi->trigger();
+            window.ProvisionMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);
