@@ -12,6 +12,7 @@
 //                 per device (the devices' own emulators are not counted)
 // The machine must be otherwise quiet: the devices' pacing and the workers
 // share its cores.
+#include "BenchCommon.h"
 #include "DeviceEmulator.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <sys/resource.h>
@@ -149,13 +149,7 @@ void ProvisionDevices(benchmark::State& state) {
 BENCHMARK(ProvisionDevices)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     // The tools keep their settings in the benchmark's folder, not the user's.
     qputenv("NCONFIG_SETTINGS_DIR", Folder().path().toLocal8Bit());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -9,13 +9,11 @@
 // readers, as the compare dialog does with everything ticked.
 // Run: build-fuzz/bin/fuzz_settingsfile -max_total_time=180 fuzz/corpus-run
 
-#include "Catalogue.h"
+#include "FuzzPages.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
 
-#include <QApplication>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -23,58 +21,30 @@ bool blank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-// The pages live until the process ends and are never torn down: the font
-// caches Qt fills while they are created are freed by no destructor that runs
-// in time for the leak check at exit, which would otherwise blame the last input.
-TCatalogue& Catalogue() {
-    static int argc = 1;
-    static char name[] = "fuzz_settingsfile";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    static THeadlessPages* pages = new THeadlessPages;
-    // No host lookups while fuzzing: every name is unresolvable.
-    static TCatalogue* catalogue = new TCatalogue(
-        pages->Controls(),
-        {[](const QString& key) { return key; }, {}, {}, [](const QString&) { return QStringLiteral("0"); }}, app);
-    return *catalogue;
-}
-
 } // namespace
 
-// Fontconfig keeps a few blocks of its own configuration past the end of the
-// process; they are no fault of the code under test.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+NCONFIG_FUZZ_IGNORE_FONTCONFIG_LEAKS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const TPacketArray packets = TSettingsFile::Parse(reinterpret_cast<const char*>(data), size);
-    check(!packets.empty());
+    FuzzCheck(!packets.empty());
     TPacketArray expected;
     for (const TPacket& packet : packets) {
-        check(packet.Command == "F3");
+        FuzzCheck(packet.Command == "F3");
         TSettingsFile::NewPacket(expected);
         for (const TPacketData& item : packet.Items) {
-            check(item.Id.size() == 3);
+            FuzzCheck(item.Id.size() == 3);
             const std::string line = item.Id + item.Value;
-            check(line.find_first_of(std::string("\r\n\x1A", 3)) == std::string::npos);
-            check(!blank(line.front()) && !blank(line.back()));
+            FuzzCheck(line.find_first_of(std::string("\r\n\x1A", 3)) == std::string::npos);
+            FuzzCheck(!blank(line.front()) && !blank(line.back()));
             if (item.Id != "012")
                 expected.back().Items.push_back(item);
         }
     }
     TSettingsFile::NewPacket(expected);
-    check(TSettingsFile::Parse(TSettingsFile::Format(packets)) == expected);
+    FuzzCheck(TSettingsFile::Parse(TSettingsFile::Format(packets)) == expected);
 
-    TCatalogue& catalogue = Catalogue();
+    TCatalogue& catalogue = FuzzPages();
     for (const TPacket& packet : packets)
         catalogue.DispatchReply("F3", packet.Items);
 
@@ -82,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Texts with a place for the row number, as the language file's have.
     const auto lookup = [](const QString& key) { return key + QStringLiteral(" %1"); };
     for (const TSettingsDifference& d : differences) {
-        check(d.group >= '0' && d.group <= '7');
+        FuzzCheck(d.group >= '0' && d.group <= '7');
         SettingsGroupCaption(d.group, lookup);
         SettingsItemCaption(d.group, d.id, catalogue.ModelText(), lookup);
     }

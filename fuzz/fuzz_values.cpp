@@ -6,38 +6,15 @@
 // onto the pages through the readers, as a worker of provision takes them.
 // Run: build-fuzz/bin/fuzz_values -max_total_time=180 fuzz/corpus-values
 
-#include "Catalogue.h"
+#include "FuzzPages.h"
 #include "ProvisionValues.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 
 namespace {
-
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-// As fuzz_settingsfile: the pages live until the process ends.
-TCatalogue& Catalogue() {
-    static int argc = 1;
-    static char name[] = "fuzz_values";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    static THeadlessPages* pages = new THeadlessPages;
-    static TCatalogue* catalogue = new TCatalogue(
-        pages->Controls(),
-        {[](const QString& key) { return key; }, {}, {}, [](const QString&) { return QStringLiteral("0"); }}, app);
-    return *catalogue;
-}
 
 std::string Quoted(const std::vector<TCsvRecord>& records) {
     std::string out;
@@ -55,38 +32,40 @@ std::string Quoted(const std::vector<TCsvRecord>& records) {
 
 } // namespace
 
+NCONFIG_FUZZ_IGNORE_FONTCONFIG_LEAKS
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     std::vector<TCsvRecord> records;
     TCsvError error;
     if (ParseCsv(text, size, records, error)) {
-        check(error.kind == TCsvError::None);
+        FuzzCheck(error.kind == TCsvError::None);
         const std::string again = Quoted(records);
         std::vector<TCsvRecord> reread;
-        check(ParseCsv(again.data(), again.size(), reread, error));
-        check(reread.size() == records.size());
+        FuzzCheck(ParseCsv(again.data(), again.size(), reread, error));
+        FuzzCheck(reread.size() == records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
-            check(reread[i].fields == records[i].fields);
+            FuzzCheck(reread[i].fields == records[i].fields);
     } else {
-        check(error.kind != TCsvError::None && error.line >= 1);
+        FuzzCheck(error.kind != TCsvError::None && error.line >= 1);
     }
 
     TValuesFile file;
     QString reason;
     if (!file.Parse(QByteArray(text, qsizetype(size)), QStringLiteral("fuzz.csv"), &reason)) {
-        check(!reason.isEmpty() && file.Rows().empty());
+        FuzzCheck(!reason.isEmpty() && file.Rows().empty());
         return 0;
     }
     std::set<QString> serials;
     for (const TDeviceValues& row : file.Rows()) {
-        check(!row.serial.isEmpty() && serials.insert(row.serial).second);
+        FuzzCheck(!row.serial.isEmpty() && serials.insert(row.serial).second);
         for (const TPacketData& item : row.items) {
-            check(std::find(file.Ids().begin(), file.Ids().end(), item.Id) != file.Ids().end());
-            check(IsValuesFileItem(item.Id));
-            check(item.Value.find_first_of("\r\n") == std::string::npos && !item.Value.empty());
+            FuzzCheck(std::find(file.Ids().begin(), file.Ids().end(), item.Id) != file.Ids().end());
+            FuzzCheck(IsValuesFileItem(item.Id));
+            FuzzCheck(item.Value.find_first_of("\r\n") == std::string::npos && !item.Value.empty());
         }
     }
     if (!file.Rows().empty())
-        ApplyDeviceValues(Catalogue(), file.Rows().front().items);
+        ApplyDeviceValues(FuzzPages(), file.Rows().front().items);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ConsoleControl.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -147,9 +148,20 @@ TStdinLines::TStdinLines(QObject* parent) : QObject(parent) {
                n > 0) {
             const QByteArray bytes(buffer, qsizetype(n));
             QMetaObject::invokeMethod(
-                qApp, [self, bytes] { if (self) self->Take(bytes); }, Qt::QueuedConnection);
+                qApp,
+                [self, bytes] {
+                    if (self)
+                        self->Take(bytes);
+                },
+                Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(qApp, [self] { if (self) self->End(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self)
+                    self->End();
+            },
+            Qt::QueuedConnection);
     }).detach();
 }
 

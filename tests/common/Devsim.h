@@ -2,6 +2,7 @@
 // nconfig-devsim run beside the test, as the tool tests use it: the device's
 // port, and with a log the requests it got.
 
+#include "ComPortPty.h"
 #include "RunTool.h"
 
 #include <QFile>
@@ -12,6 +13,16 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+// Why the tests that run nconfig-devsim on a pseudo-terminal cannot run here
+// (QSKIP it), or nullptr when they can.
+inline const char* DevsimUnavailable() {
+    if (!CliAndDevsimBuilt())
+        return "nconfig-cli or nconfig-devsim not built";
+    if (!TPtyEmulatorServer::Supported())
+        return "no pseudo-terminals on this system";
+    return nullptr;
+}
 
 // The value an item has in a logged request, or a null string.
 inline QString RequestItem(const QJsonObject& request, const QString& id) {

@@ -117,8 +117,8 @@ private slots:
     // Ports typed in and the demo device, a values file: every row ends with
     // its result, what a device did not take is named, the summary stays.
     void provision_devicesAndDemo_everyRowEndsWithItsResult() {
-        if (!CliAndDevsimBuilt() || !TPtyEmulatorServer::Supported())
-            QSKIP("nconfig-cli, nconfig-devsim or pseudo-terminals missing");
+        if (const char* why = DevsimUnavailable())
+            QSKIP(why);
         Devsim a({"--serial", "S-1"}, log("a"));
         Devsim keeps({"--serial", "S-2", "--keep-old", "100"}, log("keeps"));
         Write("values.csv", "serial,010,100\nS-1,1A01,Bakery\nS-2,1A02,Smith\n");
@@ -213,8 +213,8 @@ private slots:
     // Stop: each device ends the exchange under way and shows what it reached;
     // the dialog does not close while devices run.
     void provision_stop_everyDeviceShowsWhatItReached() {
-        if (!CliAndDevsimBuilt() || !TPtyEmulatorServer::Supported())
-            QSKIP("nconfig-cli, nconfig-devsim or pseudo-terminals missing");
+        if (const char* why = DevsimUnavailable())
+            QSKIP(why);
         Devsim writing({"--serial", "S-1", "--pace"}, log("writing"));
         Devsim slow({"--serial", "S-2", "--pace", "--reply-delay", "2000"}, log("slow"));
         TProvisionFrm dialog(QString(), kCode);
@@ -243,8 +243,8 @@ private slots:
         const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
         if (folder.isEmpty())
             QSKIP("NCONFIG_SCREENSHOT_DIR not set");
-        if (!CliAndDevsimBuilt() || !TPtyEmulatorServer::Supported())
-            QSKIP("nconfig-cli, nconfig-devsim or pseudo-terminals missing");
+        if (const char* why = DevsimUnavailable())
+            QSKIP(why);
         Write("values.csv", "serial,010,100\nS-1,1A01,Bakery Miller\nS-2,1A02,Smith & Co\nS-3,1A03,Town hall\n");
         for (const QString& language : Translator()->LanguageNames()) {
             UseLanguage(language);

@@ -49,10 +49,8 @@ class TestProvisionCli : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!CliAndDevsimBuilt())
-            QSKIP("nconfig-cli or nconfig-devsim not built");
-        if (!TPtyEmulatorServer::Supported())
-            QSKIP("no pseudo-terminals on this system");
+        if (const char* why = DevsimUnavailable())
+            QSKIP(why);
         m_settings = std::make_unique<TempSettings>();
         CreateTranslator();
         // The template: a device's own settings with another APN, so that

@@ -27,10 +27,8 @@ class TestReadWriteCli : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!CliAndDevsimBuilt())
-            QSKIP("nconfig-cli or nconfig-devsim not built");
-        if (!TPtyEmulatorServer::Supported())
-            QSKIP("no pseudo-terminals on this system");
+        if (const char* why = DevsimUnavailable())
+            QSKIP(why);
         m_settings = std::make_unique<TempSettings>();
         CreateTranslator();
     }
