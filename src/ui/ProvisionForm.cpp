@@ -154,8 +154,15 @@ TProvisionFrm::TProvisionFrm(const QString& portInUse, const std::string& access
     FillPorts();
     connect(PortsLst, &QListWidget::itemChanged, this, [this] { UpdateControls(); });
     connect(AddPortBtn, &QPushButton::clicked, this, [this] {
-        if (AddPort(TypedPortEdt->text()))
+        const QString typed = TypedPortEdt->text().trimmed();
+        if (typed.isEmpty())
+            return;
+        if (AddPort(typed)) {
             TypedPortEdt->clear();
+            return;
+        }
+        Prompts().message(this, Text("ProvisionBadPort").arg(typed));
+        TypedPortEdt->setFocus();
     });
     connect(TypedPortEdt, &QLineEdit::returnPressed, AddPortBtn, &QPushButton::click);
     connect(BrowseTemplateBtn, &QPushButton::clicked, this, &TProvisionFrm::BrowseTemplate);

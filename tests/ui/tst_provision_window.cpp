@@ -173,6 +173,11 @@ private slots:
         TProvisionFrm dialog(QString(), kCode);
         QVERIFY(!dialog.Start());
         QCOMPARE(m_prompts->texts(), QStringList{Text("ProvisionNoDevice")});
+        const int entries = dialog.PortsLst->count();
+        dialog.TypedPortEdt->setText(QStringLiteral("tty\tUSB0"));
+        QTest::mouseClick(dialog.AddPortBtn, Qt::LeftButton);
+        QCOMPARE(m_prompts->texts().last(), Text("ProvisionBadPort").arg(QStringLiteral("tty\tUSB0")));
+        QCOMPARE(dialog.PortsLst->count(), entries);
         dialog.SetTicked(kDemoPortName, true);
         QVERIFY(!dialog.Start());
         QCOMPARE(m_prompts->texts().last(), Text("ProvisionNoTemplate"));

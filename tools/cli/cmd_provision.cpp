@@ -160,6 +160,8 @@ public:
                               TextCodec::fromQString(pair.toArray().at(1).toString())});
 
         // The backup: the device's configuration before anything is written.
+        // It is the device's `read` entry of the archive, through the same read
+        // as nconfig-cli read.
         Begin(P::kReading);
         if (!m_config.Read(code, false))
             return Fail();
@@ -197,6 +199,8 @@ public:
             }
             m_verified = true;
         }
+        // Written (and verified): the device's `write` entry of the archive
+        // belongs here, as after the write of nconfig-cli write.
         return Finish(P::kOk, {});
     }
 
