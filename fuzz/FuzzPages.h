@@ -21,7 +21,10 @@ inline TCatalogue& FuzzPages() {
     static THeadlessPages* pages = new THeadlessPages;
     static TCatalogue* catalogue = new TCatalogue(
         pages->Controls(),
-        {[](const QString& key) { return key; }, {}, {}, [](const QString&) { return QStringLiteral("0"); }}, app);
+        // Texts with places for their arguments, as the language file's have.
+        {[](const QString& key) { return key + QStringLiteral(" %1 %2"); }, {}, {},
+         [](const QString&) { return QStringLiteral("0"); }},
+        app);
     return *catalogue;
 }
 

@@ -4,9 +4,9 @@
 // characters and whose lines hold no line end and no blanks at either end;
 // saving what it read and reading that again must give the same blocks (less
 // the access code, which is never saved) plus the empty block the final empty
-// line starts. Then the pages are compared with the file, every difference gets
-// its captions, and all that can be taken over is taken over through the
-// readers, as the compare dialog does with everything ticked.
+// line starts. Then the pages are compared with the file, every difference is
+// shown as the pages display each side, and all that can be taken over is taken
+// over through the readers, as the compare dialog does with everything ticked.
 // Run: build-fuzz/bin/fuzz_settingsfile -max_total_time=180 fuzz/corpus-run
 
 #include "FuzzPages.h"
@@ -49,13 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         catalogue.DispatchReply("F3", packet.Items);
 
     const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, packets);
-    // Texts with a place for the row number, as the language file's have.
-    const auto lookup = [](const QString& key) { return key + QStringLiteral(" %1"); };
-    for (const TSettingsDifference& d : differences) {
+    for (const TSettingsDifference& d : differences)
         FuzzCheck(d.group >= '0' && d.group <= '7');
-        SettingsGroupCaption(d.group, lookup);
-        SettingsItemCaption(d.group, d.id, catalogue.ModelText(), lookup);
-    }
+    // Each side as its pages show it: the file on pages of its own.
+    FuzzCheck(ShowPagesAgainstFile(differences, catalogue, packets).size() == differences.size());
     TakeOver(catalogue, differences);
     return 0;
 }

@@ -146,6 +146,17 @@ THeadlessPages::THeadlessPages() : m_owner(std::make_unique<QWidget>()) {
     m_controls.StatusImeiPanel = new TStatusPanel("StatusImeiPanel", 190, owner);
     m_controls.StatusSNPanel = new TStatusPanel("StatusSNPanel", 130, owner);
     m_controls.StatusVerPanel = new TStatusPanel("StatusVerPanel", 110, owner);
+    // Captions as the window's translator gives them, so that the pages name
+    // their settings in the language in force (see TSettingsDisplay).
+    Translate();
+}
+
+void THeadlessPages::Translate() {
+    if (TNLanguage* translator = Translator()) {
+        const auto children = m_owner->findChildren<QObject*>();
+        for (QObject* child : children)
+            translator->TranslateComponent(child);
+    }
 }
 
 THeadlessPages::~THeadlessPages() = default;

@@ -167,9 +167,16 @@ public:
 
     TNamesGroups& Names() const { return *m_names; }
 
-private:
+    // A text of the language the pages speak (the services' Lookup).
     QString Lookup(const QString& key) const;
+    // The access level of the login in force: true for the installer's.
     bool FullAccess() const;
+    // What the owner gave the catalogue: pages of their own for the same
+    // configuration (THeadlessCatalogue) speak the same language and resolve
+    // host names the same way.
+    const TCatalogueServices& Services() const { return m_services; }
+
+private:
     QString ResolveHost(const QString& name) const;
     void ConnectReactions();
     bool IsGprsText(const QString& text) const;
@@ -198,7 +205,8 @@ void AddItem(TPacketDataArray& list, const std::string& id, const std::string& v
 bool TelephoneKeyAllowed(QChar character, int caret);
 
 // The four pages and the identity panels, created without a window, for the
-// command-line tools and the tests. The pages are never shown.
+// command-line tools and the tests. The pages are never shown. When the
+// translator exists, their captions are translated as the window's are.
 class THeadlessPages {
 public:
     THeadlessPages();
@@ -207,6 +215,10 @@ public:
     THeadlessPages& operator=(const THeadlessPages&) = delete;
 
     const TCatalogueControls& Controls() const { return m_controls; }
+    // Translates the captions again in the language now in force, as the
+    // translator translates the window (the catalogue's own texts follow with
+    // TCatalogue::Retranslate). Nothing happens without a translator.
+    void Translate();
 
 private:
     std::unique_ptr<QWidget> m_owner;

@@ -2,6 +2,7 @@
 
 #include "IntEdit.h"
 #include "PageCommon.h"
+#include "SettingsDisplay.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
@@ -97,11 +98,13 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     right->addWidget(FieldGroup(this, "AccessCodesGrp", &grid));
     m_accessCodeEdt = NumberEdit(this, "AccessCodeEdt", 9999, 4, kCodeFieldWidth);
     m_accessCodeEdt->SetText(QStringLiteral("0"));
+    MarkSecret(m_accessCodeEdt);
     m_accessCode1Lab = FieldLabel(this, "AccessCode1Lab", m_accessCodeEdt);
     m_digits4Lab = MakeNamed<QLabel>(this, "Digits4Lab");
     AddFieldRow(grid, m_accessCode1Lab, m_accessCodeEdt, m_digits4Lab);
     m_accessCode2Edt = NumberEdit(this, "AccessCode2Edt", 9999, 4, kCodeFieldWidth);
     m_accessCode2Edt->SetText(QStringLiteral("0"));
+    MarkSecret(m_accessCode2Edt);
     m_accessCode2Lab = FieldLabel(this, "AccessCode2Lab", m_accessCode2Edt);
     m_digits4La1 = MakeNamed<QLabel>(this, "Digits4La1");
     AddFieldRow(grid, m_accessCode2Lab, m_accessCode2Edt, m_digits4La1);

@@ -5,6 +5,7 @@
 #include "MaskEdit.h"
 #include "NextGrid.h"
 #include "PageCommon.h"
+#include "SettingsDisplay.h"
 #include "TextLimit.h"
 
 #include <QCheckBox>
@@ -103,6 +104,7 @@ TReportingPage::TReportingPage(QWidget* parent) : QWidget(parent) {
     m_userEdt = MakeNamed<QLineEdit>(this, "UserEdt");
     m_userLab = FieldLabel(this, "UserLab", m_userEdt);
     m_passwordEdt = MakeNamed<QLineEdit>(this, "PasswordEdt");
+    MarkSecret(m_passwordEdt);
     m_passwordLab = FieldLabel(this, "PasswordLab", m_passwordEdt);
     m_dns1Edt = MakeNamed<QLineEdit>(this, "DNS1Edt");
     m_dns1Lab = FieldLabel(this, "DNS1Lab", m_dns1Edt);
@@ -123,6 +125,7 @@ TReportingPage::TReportingPage(QWidget* parent) : QWidget(parent) {
     m_userEd2 = MakeNamed<QLineEdit>(m_sim2Pnl, "userEd2");
     m_userLa2 = FieldLabel(m_sim2Pnl, "userLa2", m_userEd2);
     m_passwordEd2 = MakeNamed<QLineEdit>(m_sim2Pnl, "passwordEd2");
+    MarkSecret(m_passwordEd2);
     m_passwordLa2 = FieldLabel(m_sim2Pnl, "passwordLa2", m_passwordEd2);
     int column = 0;
     for (auto [label, edit] : {std::pair<QLabel*, QLineEdit*>{m_apnLa2, m_apnEd2}, {m_userLa2, m_userEd2},

@@ -80,7 +80,8 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     m_userRightsPnl = MakeNamed<QFrame>(this, "NoLangUserRightsPnl");
     auto* rights = new QVBoxLayout(m_userRightsPnl);
     rights->setContentsMargins(0, kPageSpacing, 0, 0);
-    rights->addWidget(MakeNamed<QLabel>(m_userRightsPnl, "UserRightsLab"));
+    m_userRightsLab = MakeNamed<QLabel>(m_userRightsPnl, "UserRightsLab");
+    rights->addWidget(m_userRightsLab);
     m_textSmsChk = MakeNamed<QCheckBox>(m_userRightsPnl, "TextSMSReportingChk");
     m_simPinChk = MakeNamed<QCheckBox>(m_userRightsPnl, "SIMcardPINchk");
     m_accountChk = MakeNamed<QCheckBox>(m_userRightsPnl, "AccountChk");

@@ -36,6 +36,7 @@ public:
     TNextGrid* CMSPhonesGrd() const { return m_cmsPhonesGrd; }
     QLabel* PhoneNumberRemarkLb1() const { return m_remarkLab; }
     QFrame* NoLangUserRightsPnl() const { return m_userRightsPnl; }
+    QLabel* UserRightsLab() const { return m_userRightsLab; }
     QCheckBox* TextSMSReportingChk() const { return m_textSmsChk; }
     QCheckBox* SIMcardPINchk() const { return m_simPinChk; }
     QCheckBox* AccountChk() const { return m_accountChk; }
@@ -56,6 +57,7 @@ private:
     TNextGrid* m_cmsPhonesGrd;
     QLabel* m_remarkLab;
     QFrame* m_userRightsPnl;
+    QLabel* m_userRightsLab;
     QCheckBox* m_textSmsChk;
     QCheckBox* m_simPinChk;
     QCheckBox* m_accountChk;

@@ -15,30 +15,19 @@
 #include "NextGrid.h"
 #include "PageReporting.h"
 #include "PageTextSms.h"
+#include "SettingsDisplay.h"
 #include "TextCodec.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <vector>
 
 namespace {
 
-// The caption the user knows a field by: the text of the label that names it
-// (without mnemonic and colon).
-QString FieldCaption(const QWidget* field, const QWidget* page) {
-    const auto labels = page->findChildren<QLabel*>();
-    for (const QLabel* label : labels) {
-        if (label->buddy() != field)
-            continue;
-        QString caption = label->text();
-        caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        caption = caption.trimmed();
-        if (caption.endsWith(QLatin1Char(':')))
-            caption.chop(1);
-        return caption.trimmed();
-    }
-    return field->objectName();
+// The caption the user knows a field by: the label that names it.
+QString CaptionOrName(const QWidget* field) {
+    const QString caption = FieldCaption(field);
+    return caption.isEmpty() ? field->objectName() : caption;
 }
 
 struct TTextField {
@@ -100,19 +89,19 @@ QString TCatalogue::UnencodableTextMessage() const {
     for (const TTextField& field : WrittenTextFields(rep, ModelText(), CloudServiceSelected())) {
         const QString characters = UncarriedCharacters(field.Edit->text());
         if (!characters.isEmpty())
-            return message(FieldCaption(field.Edit, rep), characters, field.Secret);
+            return message(CaptionOrName(field.Edit), characters, field.Secret);
     }
 
     const TTextSmsPage* sms = m_controls.TextSMSreportingTbs;
     const TNamesPanel* names = sms->NamesPanel();
     if (const QString characters = UncarriedCharacters(names->AccountNameEdt()->text()); !characters.isEmpty())
-        return message(FieldCaption(names->AccountNameEdt(), sms), characters, false);
+        return message(CaptionOrName(names->AccountNameEdt()), characters, false);
     for (const TNextGrid* grid : {names->PartitionsNamesGrd(), names->UsersNamesGrd(), names->ZonesNamesGrd()})
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int column = 0; column < grid->columnCount(); ++column)
                 if (const QString characters = UncarriedCharacters(grid->CellText(r, column));
                     !characters.isEmpty())
-                    return message(row(FieldCaption(grid, sms), r), characters, false);
+                    return message(row(CaptionOrName(grid), r), characters, false);
 
     // Descriptions come from the device and codes from the event code dialog;
     // checked all the same, for every text that is written.

@@ -19,6 +19,10 @@
 #include <vector>
 
 enum class EmulatorFamily : std::uint8_t { N20, N20D, N20_3G, NF20, N20F, N05, N3 };
+// Every family the emulator plays, in the order above.
+inline constexpr EmulatorFamily kEmulatorFamilies[] = {
+    EmulatorFamily::N20,  EmulatorFamily::N20D, EmulatorFamily::N20_3G, EmulatorFamily::NF20,
+    EmulatorFamily::N20F, EmulatorFamily::N05,  EmulatorFamily::N3};
 
 // How the device answers the firmware start request "FA".
 enum class FirmwareAnswer : std::uint8_t { Ok, Ready, VersionNotOk };

@@ -35,3 +35,42 @@ bool VersionBefore(const std::string& a, const std::string& b) {
 bool VersionEquals(const std::string& a, const std::string& b) {
     return a == b;
 }
+
+namespace {
+
+const std::string kModelPrefix = "Dev: ";
+const std::string kVersionPrefix = "Ver: ";
+
+std::string WithoutPrefix(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+} // namespace
+
+std::string ModelName(const std::string& modelText) {
+    return WithoutPrefix(modelText, kModelPrefix);
+}
+
+std::string VersionNumber(const std::string& versionText) {
+    return WithoutPrefix(versionText, kVersionPrefix);
+}
+
+std::string KnownModelText(const std::string& typed) {
+    const std::string wanted = Upper(ModelName(typed));
+    for (const TModelList* list : {&N3Family, &N05List, &N20Family})
+        for (const std::string& model : *list)
+            if (Upper(ModelName(model)) == wanted)
+                return model;
+    return {};
+}
+
+std::string VersionText(const std::string& typed) {
+    return kVersionPrefix + VersionNumber(typed);
+}

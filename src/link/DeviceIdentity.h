@@ -37,3 +37,15 @@ bool VersionEquals(const std::string& a, const std::string& b);
 inline const std::string kVersion112 = "Ver: 1.12";
 inline const std::string kVersion122 = "Ver: 1.22";
 inline const std::string kVersion127 = "Ver: 1.27";
+
+// The texts as a person reads them, without the prefixes the device puts in
+// front ("Dev: N20D" gives "N20D", "Ver: 1.27" gives "1.27"); a text without
+// the prefix is returned as it is.
+std::string ModelName(const std::string& modelText);
+std::string VersionNumber(const std::string& versionText);
+
+// The model text of a model the tool knows, as a person types it: "N20D",
+// "n20d" and "Dev: N20D" give "Dev: N20D"; empty for a model of no list above.
+std::string KnownModelText(const std::string& typed);
+// The version text of a typed version: "1.27" and "Ver: 1.27" give "Ver: 1.27".
+std::string VersionText(const std::string& typed);

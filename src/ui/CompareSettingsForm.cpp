@@ -13,7 +13,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -21,28 +24,33 @@
 
 namespace {
 
-enum Column { GroupColumn, ItemColumn, FieldColumn, PageColumn, FileColumn, ColumnCount };
+enum Column { SectionColumn, ItemColumn, FieldColumn, PageColumn, FileColumn, ColumnCount };
 
 constexpr int kIndexRole = Qt::UserRole;
 
-// A value that one side does not hold at all, told apart from an empty one.
-void SetValue(QTreeWidgetItem* row, int column, bool present, const std::string& value) {
-    if (present) {
-        row->setText(column, TextCodec::toQString(value));
-        return;
-    }
-    row->setText(column, Lookup(QStringLiteral("CompareAbsent")));
+void Greyed(QTreeWidgetItem* row, int column) {
     QFont font = row->font(column);
     font.setItalic(true);
     row->setFont(column, font);
     row->setForeground(column, QColor(128, 128, 128));
 }
 
+// A side's value as the pages display it, the stored value as its tooltip; a
+// value that one side does not hold at all is told apart from an empty one.
+void SetValue(QTreeWidgetItem* row, int column, bool present, const QString& value, const QString& stored) {
+    if (present) {
+        row->setText(column, value);
+        row->setToolTip(column, Lookup(QStringLiteral("CompareStored")).arg(stored));
+        return;
+    }
+    row->setText(column, Lookup(QStringLiteral("CompareAbsent")));
+    Greyed(row, column);
+}
+
 } // namespace
 
-TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
-                                         std::vector<TSettingsDifference> differences,
-                                         const std::string& model, QWidget* parent)
+TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName, std::vector<TShownDifference> differences,
+                                         QWidget* parent)
     : QDialog(parent), m_differences(std::move(differences)) {
     setObjectName(QStringLiteral("CompareSettingsFrm"));
     setWindowTitle(Lookup(QStringLiteral("CompareSettings")));
@@ -65,7 +73,7 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
     DifferencesTrv->setObjectName(QStringLiteral("DifferencesTrv"));
     DifferencesTrv->setColumnCount(ColumnCount);
     DifferencesTrv->setHeaderLabels(
-        {Lookup(QStringLiteral("CompareColumnGroup")), Lookup(QStringLiteral("CompareColumnItem")),
+        {Lookup(QStringLiteral("CompareColumnSection")), Lookup(QStringLiteral("CompareColumnItem")),
          Lookup(QStringLiteral("CompareColumnField")), Lookup(QStringLiteral("CompareColumnPage")),
          Lookup(QStringLiteral("CompareColumnFile"))});
     DifferencesTrv->setRootIsDecorated(false);
@@ -74,26 +82,27 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
     DifferencesTrv->setSelectionMode(QAbstractItemView::SingleSelection);
     DifferencesTrv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DifferencesTrv->installEventFilter(this);
-    const auto lookup = [](const QString& key) { return Lookup(key); };
     for (std::size_t i = 0; i < m_differences.size(); ++i) {
-        const TSettingsDifference& d = m_differences[i];
+        const TShownDifference& d = m_differences[i];
         auto* row = new QTreeWidgetItem(DifferencesTrv);
-        row->setData(GroupColumn, kIndexRole, int(i));
-        row->setText(GroupColumn, SettingsGroupCaption(d.group, lookup));
-        row->setText(ItemColumn, TextCodec::toQString(d.id));
-        row->setText(FieldColumn, SettingsItemCaption(d.group, d.id, model, lookup));
-        SetValue(row, PageColumn, d.kind != TSettingsDifference::Added, d.left);
-        SetValue(row, FileColumn, d.kind != TSettingsDifference::Removed, d.right);
+        row->setData(SectionColumn, kIndexRole, int(i));
+        row->setText(SectionColumn, d.Page);
+        row->setText(ItemColumn, TextCodec::toQString(d.Difference.id));
+        row->setText(FieldColumn, d.Caption);
+        row->setToolTip(FieldColumn, d.Group);
+        // A setting the pages do not show for this device: its values as stored.
+        if (!d.Shown && !d.Caption.isEmpty()) {
+            Greyed(row, FieldColumn);
+            row->setToolTip(FieldColumn, Lookup(QStringLiteral("CompareNotShown")));
+        }
+        SetValue(row, PageColumn, d.HasLeft(), d.LeftValue, d.LeftStored);
+        SetValue(row, FileColumn, d.HasRight(), d.RightValue, d.RightStored);
         // A row with nothing to take over keeps its place but is greyed out,
         // box included, and the keyboard passes it by.
-        row->setCheckState(GroupColumn, Qt::Unchecked);
-        row->setFlags(CanTakeOver(d) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
-                                     : Qt::ItemNeverHasChildren);
-    }
-    // Every column as wide as its texts, a long value at most a third of the view.
-    for (int c : {GroupColumn, ItemColumn, FieldColumn, PageColumn}) {
-        DifferencesTrv->resizeColumnToContents(c);
-        DifferencesTrv->setColumnWidth(c, std::min(DifferencesTrv->columnWidth(c), width() / 3));
+        row->setCheckState(SectionColumn, Qt::Unchecked);
+        row->setFlags(CanTakeOver(d.Difference)
+                          ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                          : Qt::ItemNeverHasChildren);
     }
     DifferencesTrv->header()->setStretchLastSection(true);
     if (DifferencesTrv->topLevelItemCount() > 0)
@@ -118,6 +127,7 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
     buttons->addWidget(TakeOverBtn);
     buttons->addWidget(CloseBtn);
     column->addLayout(buttons);
+    FitColumns();
 
     connect(TickAllBtn, &QPushButton::clicked, this, [this] { TickAll(true); });
     connect(TickNoneBtn, &QPushButton::clicked, this, [this] { TickAll(false); });
@@ -128,6 +138,24 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName,
     DifferencesTrv->setFocus();
 }
 
+void TCompareSettingsFrm::FitColumns() {
+    // Every column as wide as its texts, so that no caption is cut; the window
+    // grows to show them all, as far as the screen allows (the view scrolls
+    // beyond that).
+    int total = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        DifferencesTrv->resizeColumnToContents(c);
+        total += DifferencesTrv->columnWidth(c);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * DifferencesTrv->frameWidth() +
+                       DifferencesTrv->verticalScrollBar()->sizeHint().width();
+    int wanted = std::max(width(), total + chrome);
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    resize(wanted, height());
+}
+
 int TCompareSettingsFrm::RowCount() const {
     return DifferencesTrv->topLevelItemCount();
 }
@@ -136,8 +164,9 @@ std::vector<TSettingsDifference> TCompareSettingsFrm::Ticked() const {
     std::vector<TSettingsDifference> out;
     for (int i = 0; i < RowCount(); ++i) {
         const QTreeWidgetItem* row = DifferencesTrv->topLevelItem(i);
-        if ((row->flags() & Qt::ItemIsUserCheckable) && row->checkState(GroupColumn) == Qt::Checked)
-            out.push_back(m_differences.at(std::size_t(row->data(GroupColumn, kIndexRole).toInt())));
+        if ((row->flags() & Qt::ItemIsUserCheckable) && row->checkState(SectionColumn) == Qt::Checked)
+            out.push_back(
+                m_differences.at(std::size_t(row->data(SectionColumn, kIndexRole).toInt())).Difference);
     }
     return out;
 }
@@ -145,7 +174,7 @@ std::vector<TSettingsDifference> TCompareSettingsFrm::Ticked() const {
 void TCompareSettingsFrm::SetTicked(int row, bool ticked) {
     QTreeWidgetItem* item = DifferencesTrv->topLevelItem(row);
     if (item && (item->flags() & Qt::ItemIsUserCheckable))
-        item->setCheckState(GroupColumn, ticked ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(SectionColumn, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TCompareSettingsFrm::TickAll(bool ticked) {
@@ -163,7 +192,8 @@ bool TCompareSettingsFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DifferencesTrv && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         if (QTreeWidgetItem* row = DifferencesTrv->currentItem())
-            SetTicked(DifferencesTrv->indexOfTopLevelItem(row), row->checkState(GroupColumn) != Qt::Checked);
+            SetTicked(DifferencesTrv->indexOfTopLevelItem(row),
+                      row->checkState(SectionColumn) != Qt::Checked);
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -185,7 +215,7 @@ bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
         Prompts().message(parent, Lookup(QStringLiteral("CompareNoDifferences")));
         return false;
     }
-    TCompareSettingsFrm dialog(fileName, differences, catalogue.ModelText(), parent);
+    TCompareSettingsFrm dialog(fileName, ShowPagesAgainstFile(differences, catalogue, file), parent);
     if (Prompts().exec(dialog) != QDialog::Accepted)
         return false;
     const std::vector<TSettingsDifference> ticked = dialog.Ticked();

@@ -17,9 +17,11 @@ class TCatalogue;
 class TCompareSettingsFrm : public QDialog {
     Q_OBJECT
 public:
-    // One row per difference; the model text names the fields that depend on it.
-    TCompareSettingsFrm(const QString& fileName, std::vector<TSettingsDifference> differences,
-                        const std::string& model, QWidget* parent = nullptr);
+    // One row per difference: where the setting is on the pages, its caption,
+    // and the value of each side as the pages display it (stored value in the
+    // tooltip).
+    TCompareSettingsFrm(const QString& fileName, std::vector<TShownDifference> differences,
+                        QWidget* parent = nullptr);
 
     // The differences ticked now, in the order shown.
     std::vector<TSettingsDifference> Ticked() const;
@@ -41,8 +43,9 @@ protected:
 
 private:
     void UpdateTakeOver();
+    void FitColumns();
 
-    std::vector<TSettingsDifference> m_differences;
+    std::vector<TShownDifference> m_differences;
 };
 
 // The window's "Compare with file" command: asks for a settings file, shows

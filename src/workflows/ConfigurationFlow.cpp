@@ -99,8 +99,7 @@ TFlowResult TConfigurationFlow::WriteBtnClick() {
         result = VerifyLastWriteInner(differences);
         if (!differences.empty()) {
             m_host.EndWaitWindow();
-            m_host.ShowMessage(VerificationMessage(differences, m_catalogue.ModelText(),
-                                                   [this](const QString& key) { return m_host.Lookup(key); }));
+            m_host.ShowMessage(VerificationMessage(differences, m_catalogue));
         }
     }
     m_host.SetIdleTimer(true);

@@ -2,6 +2,7 @@
 
 #include "BoundedFile.h"
 #include "Catalogue.h"
+#include "HexDigit.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 // ---------------------------------------------------------------- CSV
 
@@ -128,10 +130,32 @@ std::string NumberForm(const std::string& value) {
 } // namespace
 
 bool IsValuesFileItem(const std::string& id) {
-    if (id.size() != 3 || id[0] < '0' || id[0] > '5' || id == "012")
+    if (id.size() != 3)
         return false;
-    // The fields the pages know by their items, as the compare names them.
-    return !SettingsItemCaption(id[0], id, {}, [](const QString& key) { return key; }).isEmpty();
+    const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+    switch (id[0]) {
+    case '0': {
+        // The general group's items that BuildGroup0 writes for some model
+        // (never the identity "000" to "003", nor the access code "012").
+        static const std::set<std::string> general = {
+            "010", "011", "013", "014", "015", "016", "017", "018", "019", "020", "021", "022", "023",
+            "024", "025", "026", "027", "028", "029", "030", "031", "032", "033", "034", "035", "036",
+            "037", "040", "041", "042", "050", "051", "052", "060", "070", "071", "072", "073", "074",
+            "080", "081", "082", "083", "090", "091", "092", "093", "094", "095", "096", "097"};
+        return general.count(id) > 0;
+    }
+    case '1':
+        return id == "100"; // the account name
+    case '2':
+    case '3':
+    case '4':
+        return decimal(id[1]) && decimal(id[2]); // a row of the partition, user or zone names
+    case '5':
+        // A special event code: its row in hexadecimal, its column 0 to 2.
+        return HexDigit(static_cast<unsigned char>(id[1])) >= 0 && id[2] >= '0' && id[2] <= '2';
+    default:
+        return false; // lists and services are never written
+    }
 }
 
 const TDeviceValues* TValuesFile::Find(const QString& serial) const {

@@ -1,10 +1,11 @@
 #include "SettingsCompare.h"
 
 #include "Catalogue.h"
-#include "DeviceIdentity.h"
-#include "HexDigit.h"
+#include "HeadlessCatalogue.h"
 #include "N_SettingsFile.h"
+#include "SettingsDisplay.h"
 #include "SettingsFileFlow.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <map>
@@ -215,132 +216,54 @@ void TakeOver(TCatalogue& catalogue, const std::vector<TSettingsDifference>& cho
         catalogue.DispatchReply(reply);
 }
 
-// ---------------------------------------------------------------- captions
+// ---------------------------------------------------------------- display
 
 namespace {
 
-QString WithoutColon(QString text) {
-    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
-}
-
-QString Joined(const QString& a, const QString& b) {
-    return a + QStringLiteral(", ") + b;
-}
-
-// Group 0 items named by one caption key.
-const std::map<std::string, const char*>& Group0Keys() {
-    static const std::map<std::string, const char*> keys = {
-        {"010", "Account"},
-        {"011", "SIMcardPIN"},
-        {"013", "PanelTypes"},
-        {"014", "GPRSPingTime"},
-        {"015", "SMSPingTime"},
-        {"016", "TestTime"},
-        {"017", "SMSModeAfter"},
-        {"018", "Protocol"},
-        {"019", "EncryptionKey"},
-        {"022", "ReturnToPrimaryAfter"},
-        {"023", "DATAPingTime"},
-        {"024", "In1"},
-        {"025", "PGM"},
-        {"026", "SMSlanguage"},
-        {"027", "SendSMS"},
-        {"028", "AccessCode2"},
-        {"029", "UserRights"},
-        {"030", "APN"},
-        {"031", "User"},
-        {"032", "Password"},
-        {"033", "DNS1"},
-        {"034", "DNS2"},
-        {"040", "ServerIP1Address"},
-        {"041", "Port"},
-        {"042", "Tel1"},
-        {"050", "ServerIP2Address"},
-        {"051", "CompareBackupPort"},
-        {"052", "Tel2"},
-        {"060", "SecondBackupReportingTel"},
-        {"071", "accountPrefix"},
-        {"072", "moduleId"},
-        {"073", "CompareCidTestEvent"},
-        {"074", "siaIpSettings"},
-    };
-    return keys;
-}
-
-QString Group0Caption(const std::string& id, const std::string& model, const TLookup& lookup) {
-    const auto key = [&lookup](const char* k) { return WithoutColon(lookup(QString::fromLatin1(k))); };
-    if (const auto it = Group0Keys().find(id); it != Group0Keys().end())
-        return key(it->second);
-    if (id == "020")
-        return Joined(key("ReportingChannels"), key("ReportingPrimary"));
-    if (id == "021")
-        return Joined(key("ReportingChannels"), key("ReportingBackup"));
-    if (id == "035" || id == "036" || id == "037") {
-        static const char* const sim1[] = {"APN", "User", "Password"};
-        return lookup(QStringLiteral("CompareSim2")).arg(key(sim1[id[2] - '5']));
-    }
-    if (id == "070")
-        return key(StartsWithAny(model, NF20List) ? "panelNr" : "receiverNumber");
-    const char last = id.size() == 3 ? id[2] : '\0';
-    if (id.compare(0, 2, "08") == 0 && last >= '0' && last <= '3') {
-        static const char* const phones[] = {"T01", "T02", "T03", "T04"};
-        return Joined(key("WirelessProgrammingPhones"), key(phones[last - '0']));
-    }
-    if (id.compare(0, 2, "09") == 0 && last >= '0' && last <= '7') {
-        static const char* const phones[] = {"T1", "T2", "T3", "T4"};
-        return Joined(key(last <= '3' ? "TextSms" : "EventClass"), key(phones[(last - '0') % 4]));
-    }
-    return {};
-}
-
-// The row of a names item ("207" is row 7), or -1.
-int DecimalRow(const std::string& id) {
-    if (id.size() != 3 || id[1] < '0' || id[1] > '9' || id[2] < '0' || id[2] > '9')
-        return -1;
-    return (id[1] - '0') * 10 + (id[2] - '0');
+// A side's value as its pages display it, or as stored where they do not show it.
+void ShowSide(const TShownItem& item, const TSettingsDifference& d, const std::string& stored, bool secret,
+              bool showSecrets, QString& value, QString& storedText) {
+    storedText = TextCodec::toQString(stored);
+    if (secret && !showSecrets)
+        storedText = MaskedText(storedText);
+    // A repeated id is the pages' only at its first place.
+    value = item.Known && item.Shown && d.occurrence == 0 ? item.Value : storedText;
 }
 
 } // namespace
 
-QString SettingsGroupCaption(char group, const TLookup& lookup) {
-    if (group < '0' || group > '7')
-        return {};
-    static const char* const keys[] = {"CompareGroup0", "CompareGroup1", "CompareGroup2", "CompareGroup3",
-                                       "CompareGroup4", "CompareGroup5", "CompareGroup6", "CompareGroup7"};
-    return lookup(QString::fromLatin1(keys[group - '0']));
+std::vector<TShownDifference> ShowDifferences(const std::vector<TSettingsDifference>& differences,
+                                              const TCatalogue& left, const TCatalogue& right,
+                                              bool showSecrets) {
+    const TSettingsDisplay leftPages(left, showSecrets);
+    const TSettingsDisplay rightPages(right, showSecrets);
+    std::vector<TShownDifference> out;
+    out.reserve(differences.size());
+    for (const TSettingsDifference& d : differences) {
+        const TShownItem a = leftPages.Item(d.id);
+        const TShownItem b = rightPages.Item(d.id);
+        // Named by the side that holds the item, the left pages first.
+        const TShownItem& named = (d.kind == TSettingsDifference::Added || !a.Known) && b.Known ? b : a;
+        TShownDifference shown;
+        shown.Difference = d;
+        shown.Page = named.Page;
+        shown.Group = named.Group;
+        shown.Caption = named.Caption;
+        shown.Shown = named.Known && named.Shown;
+        shown.Secret = a.Secret || b.Secret;
+        if (shown.HasLeft())
+            ShowSide(a, d, d.left, shown.Secret, showSecrets, shown.LeftValue, shown.LeftStored);
+        if (shown.HasRight())
+            ShowSide(b, d, d.right, shown.Secret, showSecrets, shown.RightValue, shown.RightStored);
+        out.push_back(std::move(shown));
+    }
+    return out;
 }
 
-QString SettingsItemCaption(char group, const std::string& id, const std::string& model,
-                            const TLookup& lookup) {
-    const QString row = lookup(QStringLiteral("CompareRow"));
-    switch (group) {
-    case '0':
-        return Group0Caption(id, model, lookup);
-    case '1':
-        return id == "100" ? SettingsGroupCaption(group, lookup) : QString();
-    case '2':
-    case '3':
-    case '4':
-        if (const int r = DecimalRow(id); r >= 0)
-            return row.arg(r + 1);
-        return {};
-    case '5': {
-        const int r = id.size() == 3 ? HexDigit(static_cast<unsigned char>(id[1])) : -1;
-        const int column = id.size() == 3 ? HexDigit(static_cast<unsigned char>(id[2])) : -1;
-        if (r < 0 || column < 0 || column > 2)
-            return {};
-        static const char* const columns[] = {"Event", "ContactIDEventCode", "ContactIDRestoreCode"};
-        return Joined(row.arg(r + 1), lookup(QString::fromLatin1(columns[column])));
-    }
-    case '6':
-    case '7':
-        // The readers take every item of a list block as one entry, in order.
-        if (const int r = DecimalRow(id); r >= 0)
-            return lookup(QStringLiteral("CompareEntry")).arg(r + 1);
-        return {};
-    default:
-        return {};
-    }
+std::vector<TShownDifference> ShowPagesAgainstFile(const std::vector<TSettingsDifference>& differences,
+                                                   const TCatalogue& pages, const TPacketArray& file,
+                                                   bool showSecrets) {
+    THeadlessCatalogue opened(pages);
+    opened.Open(file);
+    return ShowDifferences(differences, pages, opened.Catalogue(), showSecrets);
 }

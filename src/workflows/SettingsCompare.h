@@ -12,7 +12,6 @@
 #include "PacketParser.h"
 
 #include <QString>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,11 +67,32 @@ TPacketArray TakeOverPackets(const TCatalogue& catalogue, const std::vector<TSet
 // Hands the replies of TakeOverPackets to the pages' readers.
 void TakeOver(TCatalogue& catalogue, const std::vector<TSettingsDifference>& chosen);
 
-// Translated names for the compare view: a group ("General settings") and the
-// field an item fills within it ("Account number"; "Row 6" of the user names);
-// empty for an id the group does not know. The model text decides between fields that share an
-// item ("070": receiver number of N05, panel number of NF20).
-using TLookup = std::function<QString(const QString&)>;
-QString SettingsGroupCaption(char group, const TLookup& lookup);
-QString SettingsItemCaption(char group, const std::string& id, const std::string& model,
-                            const TLookup& lookup);
+// A difference as the pages show it: the page, group and caption of its item,
+// and each side's value as its pages display it, with the value as stored
+// beside it. A side that does not hold the item has no value; a side whose
+// pages do not show the item (another model's setting, a row the table does
+// not have) shows the value as stored. Secrets are masked in both forms unless
+// they are asked for.
+struct TShownDifference {
+    TSettingsDifference Difference;
+    QString Page; // empty for an item no page shows
+    QString Group;
+    QString Caption;    // empty for an item no page shows
+    bool Shown = false; // the pages show the item for the device in force
+    bool Secret = false;
+    QString LeftValue, LeftStored;   // empty when the left side does not hold the item
+    QString RightValue, RightStored; // the same for the right side
+    bool HasLeft() const { return Difference.kind != TSettingsDifference::Added; }
+    bool HasRight() const { return Difference.kind != TSettingsDifference::Removed; }
+};
+
+// The differences between the configurations shown on `left` and `right`.
+std::vector<TShownDifference> ShowDifferences(const std::vector<TSettingsDifference>& differences,
+                                              const TCatalogue& left, const TCatalogue& right,
+                                              bool showSecrets = false);
+// The pages against a settings file: the file's values as the pages would
+// show them once the file is opened (on pages of their own; the window's pages
+// stay as they are).
+std::vector<TShownDifference> ShowPagesAgainstFile(const std::vector<TSettingsDifference>& differences,
+                                                   const TCatalogue& pages, const TPacketArray& file,
+                                                   bool showSecrets = false);

@@ -1,5 +1,7 @@
 #include "WriteVerification.h"
 
+#include "Catalogue.h"
+#include "SettingsDisplay.h"
 #include "TextCodec.h"
 
 #include <QStringList>
@@ -35,16 +37,16 @@ std::vector<TSettingsDifference> WriteVerificationDifferences(const TPacketArray
     return out;
 }
 
-QString VerificationMessage(const std::vector<TSettingsDifference>& differences, const std::string& model,
-                            const TLookup& lookup) {
-    QStringList lines{lookup(QStringLiteral("VerifyFailed"))};
+QString VerificationMessage(const std::vector<TSettingsDifference>& differences, const TCatalogue& pages) {
+    const TSettingsDisplay display(pages);
+    QStringList lines{pages.Lookup(QStringLiteral("VerifyFailed"))};
     for (const TSettingsDifference& d : differences) {
         const QString id = TextCodec::toQString(d.id);
-        const QString caption = SettingsItemCaption(d.group, d.id, model, lookup);
+        const QString caption = display.Item(d.id).Caption;
         const QString item = caption.isEmpty() ? id : id + QLatin1Char(' ') + caption;
         lines << (d.kind == TSettingsDifference::Removed
-                      ? lookup(QStringLiteral("VerifyItemMissing")).arg(item, TextCodec::toQString(d.left))
-                      : lookup(QStringLiteral("VerifyItemChanged"))
+                      ? pages.Lookup(QStringLiteral("VerifyItemMissing")).arg(item, TextCodec::toQString(d.left))
+                      : pages.Lookup(QStringLiteral("VerifyItemChanged"))
                             .arg(item, TextCodec::toQString(d.left), TextCodec::toQString(d.right)));
     }
     return lines.join(QLatin1Char('\n'));

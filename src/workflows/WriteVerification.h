@@ -9,6 +9,8 @@
 #include <QString>
 #include <vector>
 
+class TCatalogue;
+
 // The device's own blocks of groups 0 to 5, the groups a write sends; the
 // others (lists, services) are passed by.
 TPacketArray WrittenGroups(const TPacketArray& packets);
@@ -33,9 +35,8 @@ std::vector<TSettingsDifference> WriteVerificationDifferences(const TPacketArray
                                                               const TPacketArray& reported, bool cloudKept);
 
 // The translated message of a failed verification: a line per item with its
-// field, the value written and what the device reports.
-QString VerificationMessage(const std::vector<TSettingsDifference>& differences, const std::string& model,
-                            const TLookup& lookup);
+// caption as the pages name it, the value written and what the device reports.
+QString VerificationMessage(const std::vector<TSettingsDifference>& differences, const TCatalogue& pages);
 
 // The item ids of the differences, in order, each once: "010, 100".
 QString DifferenceIds(const std::vector<TSettingsDifference>& differences);

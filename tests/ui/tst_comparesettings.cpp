@@ -11,6 +11,7 @@
 #include "PageTextSms.h"
 #include "ScriptedPrompts.h"
 #include "SettingsCompare.h"
+#include "SettingsDisplay.h"
 #include "TempSettings.h"
 #include "TextCodec.h"
 #include "Texts.h"
@@ -41,6 +42,12 @@ struct Pages {
             catalogue.DispatchReply("F3", group);
     }
     QLineEdit* apn() const { return catalogue.Controls().GPRSGSMReportingTbs->APNedt(); }
+    // The language in force for the pages too, as choosing it in the window does.
+    void useLanguage(const QString& language) {
+        UseLanguage(language);
+        pages.Translate();
+        catalogue.Retranslate();
+    }
     // The pages as a file holds them, as bytes.
     QByteArray saved() const {
         return QByteArray::fromStdString(TSettingsFile::Format(PagesAsSaved(catalogue)));
@@ -87,10 +94,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-const EmulatorFamily kFamilies[] = {EmulatorFamily::N20,  EmulatorFamily::N20D, EmulatorFamily::N20_3G,
-                                    EmulatorFamily::NF20, EmulatorFamily::N20F, EmulatorFamily::N05,
-                                    EmulatorFamily::N3};
 
 } // namespace
 
@@ -237,15 +240,16 @@ private slots:
         const QByteArray file = Edited(pages.saved(), "030internet=>030other|\\n031\\n=>\\n038x\\n");
         const auto differences =
             ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
-        TCompareSettingsFrm dialog(QStringLiteral("/site/reference.nst"), differences,
-                                   pages.catalogue.ModelText());
+        TCompareSettingsFrm dialog(
+            QStringLiteral("/site/reference.nst"),
+            ShowPagesAgainstFile(differences, pages.catalogue, TSettingsFile::Parse(file.toStdString())));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.RowCount(), 3);
         QCOMPARE(dialog.windowTitle(), Lookup(QStringLiteral("CompareSettings")));
         QVERIFY(dialog.NoLangFileLab->text().contains(QStringLiteral("reference.nst")));
         const QTreeWidgetItem* changed = dialog.DifferencesTrv->topLevelItem(0);
-        QCOMPARE(changed->text(0), QStringLiteral("General settings"));
+        QCOMPARE(changed->text(0), Lookup(QStringLiteral("GPRS&GSMreportingTvi")));
         QCOMPARE(changed->text(1), QStringLiteral("030"));
         QCOMPARE(changed->text(2), Lookup(QStringLiteral("APN")));
         QCOMPARE(changed->text(3), QStringLiteral("internet"));
@@ -283,9 +287,11 @@ private slots:
 
     void dialog_escapeCloses() {
         Pages pages;
-        const auto differences = ComparePagesWithFile(
-            pages.catalogue, TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString()));
-        TCompareSettingsFrm dialog(QStringLiteral("a.nst"), differences, pages.catalogue.ModelText());
+        const TPacketArray file =
+            TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString());
+        TCompareSettingsFrm dialog(
+            QStringLiteral("a.nst"),
+            ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.SetTicked(0, true);
@@ -295,11 +301,13 @@ private slots:
 
     void dialog_speaksEveryLanguage() {
         Pages pages;
-        const auto differences = ComparePagesWithFile(
-            pages.catalogue, TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString()));
+        const TPacketArray file =
+            TSettingsFile::Parse(Edited(pages.saved(), "030internet=>030x").toStdString());
+        const auto differences = ComparePagesWithFile(pages.catalogue, file);
         for (const QString& language : Translator()->LanguageNames()) {
-            UseLanguage(language);
-            TCompareSettingsFrm dialog(QStringLiteral("a.nst"), differences, pages.catalogue.ModelText());
+            pages.useLanguage(language);
+            TCompareSettingsFrm dialog(QStringLiteral("a.nst"),
+                                       ShowPagesAgainstFile(differences, pages.catalogue, file));
             QStringList texts{dialog.windowTitle(),          dialog.NoLangFileLab->text(),
                               dialog.CompareHintLab->text(), dialog.TickAllBtn->text(),
                               dialog.TickNoneBtn->text(),    dialog.TakeOverBtn->text(),
@@ -312,44 +320,177 @@ private slots:
                 QVERIFY2(!text.isEmpty() && !text.startsWith(QLatin1Char('?')),
                          qPrintable(language + ": " + text));
         }
-        UseLanguage(QStringLiteral("Deutsch"));
-        TCompareSettingsFrm german(QStringLiteral("a.nst"), differences, pages.catalogue.ModelText());
-        QCOMPARE(german.DifferencesTrv->topLevelItem(0)->text(0), QStringLiteral("Allgemeine Einstellungen"));
+        pages.useLanguage(QStringLiteral("Deutsch"));
+        TCompareSettingsFrm german(QStringLiteral("a.nst"),
+                                   ShowPagesAgainstFile(differences, pages.catalogue, file));
+        QCOMPARE(german.DifferencesTrv->topLevelItem(0)->text(0), QStringLiteral("GPRS/GSM-Übertragung"));
     }
 
-    // Every item a device of any family has gets a caption in every language.
-    void captions_ofEveryFamilysItems_inEveryLanguage() {
+    // Every item a device of any family has is named by its page and caption
+    // in every language, and shown as its pages display it.
+    void differences_ofEveryFamilysItems_namedInEveryLanguage() {
         for (const QString& language : Translator()->LanguageNames()) {
             UseLanguage(language);
-            const auto lookup = [](const QString& key) { return Lookup(key); };
-            for (EmulatorFamily family : kFamilies) {
-                const auto groups = DeviceEmulator::FactoryConfiguration(family);
-                for (char group = '0'; group <= '7'; ++group) {
-                    const QString groupCaption = SettingsGroupCaption(group, lookup);
-                    QVERIFY2(!groupCaption.isEmpty() && !groupCaption.contains(QLatin1Char('?')),
-                             qPrintable(groupCaption));
-                    for (const TPacketData& item : groups[std::size_t(group - '0')]) {
-                        if (item.Id == "012")
-                            continue;
-                        const QString caption =
-                            SettingsItemCaption(group, item.Id, DeviceEmulator::ModelText(family), lookup);
-                        QVERIFY2(
-                            !caption.isEmpty() && !caption.contains(QLatin1Char('?')),
-                            qPrintable(language + ": " + QString::fromStdString(item.Id) + " " + caption));
-                    }
+            for (EmulatorFamily family : kEmulatorFamilies) {
+                Pages pages(family);
+                // Everything the pages hold is missing from an empty file.
+                const auto rows =
+                    ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, {}), pages.catalogue, {});
+                QVERIFY(rows.size() > 100);
+                for (const TShownDifference& row : rows) {
+                    const QString where = language + QLatin1Char(' ') +
+                                          DeviceEmulator::ModelText(family).c_str() + QLatin1Char(' ') +
+                                          QString::fromStdString(row.Difference.id);
+                    QVERIFY2(!row.Page.isEmpty() && !row.Caption.isEmpty() &&
+                                 !row.Page.contains(QLatin1Char('?')) &&
+                                 !row.Caption.contains(QLatin1Char('?')),
+                             qPrintable(where + ": " + row.Page + " / " + row.Caption));
+                    QVERIFY(!row.HasRight());
                 }
             }
         }
-        const auto lookup = [](const QString& key) { return Lookup(key); };
-        UseLanguage(Translator()->LanguageNames().first());
-        QCOMPARE(SettingsItemCaption('0', "070", "Dev: NF20", lookup), Lookup(QStringLiteral("panelNr")));
-        QCOMPARE(SettingsItemCaption('0', "070", "Dev: N05", lookup),
-                 Lookup(QStringLiteral("receiverNumber")));
-        QCOMPARE(SettingsItemCaption('3', "305", "Dev: N20", lookup), QStringLiteral("Row 6"));
-        QCOMPARE(SettingsItemCaption('5', "5A1", "Dev: N20", lookup),
-                 QStringLiteral("Row 11, ") + Lookup(QStringLiteral("ContactIDEventCode")));
-        QVERIFY(SettingsItemCaption('0', "038", "Dev: N20", lookup).isEmpty());
-        QVERIFY(SettingsItemCaption('2', "2x1", "Dev: N20", lookup).isEmpty());
+    }
+
+    // Each side as its pages display it, the stored value in the tooltip,
+    // secrets masked in both, in the window's language.
+    void dialog_showsValuesAsThePagesDisplayThem_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("onPages");
+        QTest::addColumn<QString>("inFile");
+        QTest::addColumn<QString>("storedInFile");
+        QTest::newRow("period") << "English"
+                                << "014"
+                                << "GPRS ping every"
+                                << "300 s"
+                                << "180 s"
+                                << "018";
+        QTest::newRow("switched off") << "Deutsch"
+                                      << "016"
+                                      << "Testmeldung alle"
+                                      << "24 h"
+                                      << "aus"
+                                      << "00";
+        QTest::newRow("list entry") << "English"
+                                    << "013"
+                                    << "Panel type"
+                                    << "Keypad bus, 4 partitions"
+                                    << "Keypad bus, 8 partitions"
+                                    << "03";
+        QTest::newRow("channel") << "English"
+                                 << "021"
+                                 << "Backup"
+                                 << "SMS"
+                                 << "DATA"
+                                 << "00001000";
+        QTest::newRow("SMS language") << "Deutsch"
+                                      << "026"
+                                      << "SMS-Sprache"
+                                      << "English"
+                                      << "Deutsch"
+                                      << "02";
+        QTest::newRow("check boxes") << "English"
+                                     << "029"
+                                     << "The user code may change"
+                                     << "Text SMS reporting: yes, SIM card PIN: yes, Account number: yes"
+                                     << "Text SMS reporting: yes, SIM card PIN: no, Account number: yes"
+                                     << "0101";
+        QTest::newRow("names row") << "English"
+                                   << "301"
+                                   << "Users, row 2"
+                                   << "002 User 2"
+                                   << "002 Anna"
+                                   << "002 Anna";
+        QTest::newRow("a setting this device does not have: as stored") << "English"
+                                                                        << "035"
+                                                                        << "APN"
+                                                                        << ""
+                                                                        << "second"
+                                                                        << "second";
+    }
+    void dialog_showsValuesAsThePagesDisplayThem() {
+        QFETCH(QString, language);
+        QFETCH(QString, id);
+        Pages pages;
+        pages.useLanguage(language);
+        const TPacketArray file = TSettingsFile::Parse(
+            Edited(pages.saved(), "014030=>014018|01624=>01600|01302=>01303|02100100000=>02100001000|"
+                                  "02601=>02602|0290111=>0290101|301002 User 2=>301002 Anna|"
+                                  "\\n040=>\\n035second\\n040")
+                .toStdString());
+        TCompareSettingsFrm dialog(
+            QStringLiteral("a.nst"),
+            ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
+        const QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < dialog.RowCount(); ++i)
+            if (dialog.DifferencesTrv->topLevelItem(i)->text(1) == id)
+                row = dialog.DifferencesTrv->topLevelItem(i);
+        QVERIFY(row);
+        QTEST(row->text(2), "caption");
+        QFETCH(QString, onPages);
+        if (id == QLatin1String("035")) {
+            QCOMPARE(row->text(3), Lookup(QStringLiteral("CompareAbsent")));
+            QCOMPARE(row->toolTip(2), Lookup(QStringLiteral("CompareNotShown")));
+        } else {
+            QCOMPARE(row->text(3), onPages);
+        }
+        QTEST(row->text(4), "inFile");
+        QFETCH(QString, storedInFile);
+        QCOMPARE(row->toolTip(4), Lookup(QStringLiteral("CompareStored")).arg(storedInFile));
+    }
+
+    void dialog_masksSecrets() {
+        Pages pages;
+        const TPacketArray file = TSettingsFile::Parse(
+            Edited(pages.saved(), "019123456=>019654321|\\n032\\n=>\\n032pw\\n").toStdString());
+        const auto differences = ComparePagesWithFile(pages.catalogue, file);
+        TCompareSettingsFrm dialog(QStringLiteral("a.nst"),
+                                   ShowPagesAgainstFile(differences, pages.catalogue, file));
+        QCOMPARE(dialog.RowCount(), 2);
+        for (int i = 0; i < dialog.RowCount(); ++i) {
+            const QTreeWidgetItem* row = dialog.DifferencesTrv->topLevelItem(i);
+            for (int c : {3, 4})
+                for (const QString& text : {row->text(c), row->toolTip(c)})
+                    QVERIFY2(!text.contains(QStringLiteral("123")) && !text.contains(QStringLiteral("654")) &&
+                                 !text.contains(QStringLiteral("pw")),
+                             qPrintable(text));
+        }
+        const QTreeWidgetItem* key = dialog.DifferencesTrv->topLevelItem(0);
+        QCOMPARE(key->text(1), QStringLiteral("019"));
+        QCOMPARE(key->text(4),
+                 pages.catalogue.Controls().GPRSGSMReportingTbs->EncryptionKeySpn()->displayText());
+        QCOMPARE(dialog.DifferencesTrv->topLevelItem(1)->text(4), MaskedText(QStringLiteral("pw")));
+        // Asked for, the secrets are shown.
+        const auto shown = ShowPagesAgainstFile(differences, pages.catalogue, file, true);
+        QCOMPARE(shown[0].RightValue, QStringLiteral("654321"));
+        QCOMPARE(shown[0].LeftStored, QStringLiteral("123456"));
+    }
+
+    // No caption or value is cut: every column is as wide as its texts, in
+    // every language.
+    void dialog_cutsNoCaption() {
+        const QByteArray edits = "030internet=>030site.apn|0415000=>0414000|01624=>01612|"
+                                 "\\n092\\n=>\\n09237069999999\\n|0290111=>0290101|"
+                                 "51101130201000=>51100130201000";
+        for (const QString& language : Translator()->LanguageNames()) {
+            Pages pages(EmulatorFamily::N20D);
+            pages.useLanguage(language);
+            const TPacketArray file = TSettingsFile::Parse(Edited(pages.saved(), edits).toStdString());
+            TCompareSettingsFrm dialog(
+                QStringLiteral("a.nst"),
+                ShowPagesAgainstFile(ComparePagesWithFile(pages.catalogue, file), pages.catalogue, file));
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTreeWidget* view = dialog.DifferencesTrv;
+            // Fitting a column to its contents again never makes it wider.
+            for (int c = 0; c < view->columnCount(); ++c) {
+                const int shown = view->columnWidth(c);
+                view->resizeColumnToContents(c);
+                QVERIFY2(view->columnWidth(c) <= shown,
+                         qPrintable(language + QStringLiteral(" column %1").arg(c)));
+            }
+        }
     }
 
     // The command as the window runs it: file dialog, messages, dialog, take-over.
@@ -421,9 +562,10 @@ private slots:
         const auto differences =
             ComparePagesWithFile(pages.catalogue, TSettingsFile::Parse(file.toStdString()));
         for (const QString& language : Translator()->LanguageNames()) {
-            UseLanguage(language);
-            TCompareSettingsFrm dialog(QStringLiteral("/home/installer/sites/Warehouse-North.nst"),
-                                       differences, pages.catalogue.ModelText());
+            pages.useLanguage(language);
+            TCompareSettingsFrm dialog(
+                QStringLiteral("/home/installer/sites/Warehouse-North.nst"),
+                ShowPagesAgainstFile(differences, pages.catalogue, TSettingsFile::Parse(file.toStdString())));
             dialog.SetTicked(0, true);
             dialog.SetTicked(1, true);
             dialog.show();

@@ -231,8 +231,7 @@ int Verify(ConfigSession& config) {
     // Differences only after a read-back; a failed read has said why.
     if (!differences.empty()) {
         PrintVerification(differences);
-        PrintError(ConsoleText(VerificationMessage(differences, config.Catalogue.ModelText(),
-                                                   [](const QString& key) { return Lookup(key); })));
+        PrintError(ConsoleText(VerificationMessage(differences, config.Catalogue)));
     }
     return cli::Failed;
 }
