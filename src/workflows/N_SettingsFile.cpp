@@ -26,7 +26,21 @@ void TSettingsFile::AddItemLine(TPacket& packet, const std::string& line) {
     packet.Items.push_back(TPacketData{line.substr(0, 3), line.substr(3)});
 }
 
+bool TSettingsFile::CanCarry(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\x1A\0", 4)) == std::string::npos;
+}
+
+const TPacketData* TSettingsFile::UncarriedItem(const TPacketArray& packets) {
+    for (const TPacket& packet : packets)
+        for (const TPacketData& item : packet.Items)
+            if (item.Id != kAccessCodeId && (!CanCarry(item.Id) || !CanCarry(item.Value)))
+                return &item;
+    return nullptr;
+}
+
 std::string TSettingsFile::Format(const TPacketArray& packets) {
+    if (const TPacketData* item = UncarriedItem(packets))
+        throw ESettingsFileValue(item->Id);
     std::string out;
     for (const TPacket& packet : packets) {
         for (const TPacketData& item : packet.Items) {
@@ -74,12 +88,22 @@ TPacketArray TSettingsFile::Parse(const char* data, std::size_t size) {
     return packets;
 }
 
-bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets) const {
+bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets,
+                               std::string* uncarriedId) const {
+    if (uncarriedId)
+        uncarriedId->clear();
+    std::string bytes;
+    try {
+        bytes = Format(packets);
+    } catch (const ESettingsFileValue& refused) {
+        if (uncarriedId)
+            *uncarriedId = refused.ItemId();
+        return false;
+    }
     // The new file is renamed over the old one: a FIFO or a device (as root,
     // /dev/null) in its place would be destroyed, so only a regular file is replaced.
     if (!BoundedFile::CanReplace(fileName))
         return false;
-    const std::string bytes = Format(packets);
     QSaveFile file(fileName);
     // Unbuffered: a write error must surface here. commit() does not notice a
     // failure of the flush of buffered bytes and would rename a short

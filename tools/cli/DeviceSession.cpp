@@ -1,11 +1,11 @@
 #include "DeviceSession.h"
 
 #include "ComPort.h"
+#include "Console.h"
 #include "N_Language.h"
 #include "NumberOption.h"
 #include "Prompts.h"
 #include "TcpServer.h"
-#include "TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -69,10 +69,6 @@ std::optional<int> parseTimeoutOption(const Options& options, const std::string&
 
 std::string ConsoleText(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString();
-}
-
-std::string ConsoleItemText(const std::string& ansi) {
-    return TextCodec::toQString(ansi).toStdString();
 }
 
 namespace {
@@ -233,7 +229,7 @@ bool DeviceSession::openRemote(const DeviceOptions& link) {
     // Connect as the window does: the wake-up, answered with the device's status.
     if (!m_comm->ConnectRemote()) {
         PrintError(::Lookup("CannotConnectToObject").toStdString() + ": " +
-                   ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString());
+                   ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })));
         m_tcp->Close();
         return false;
     }
@@ -247,7 +243,7 @@ void DeviceSession::Close(const std::string& accessCode) {
         if (m_remoteConnected && !accessCode.empty() && m_tcp->HasPeer() &&
             !m_comm->RestartRemote(accessCode))
             PrintError(::Lookup("CannotRestartObject").toStdString() + ": " +
-                       ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString());
+                       ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })));
         m_remoteConnected = false;
         m_tcp->Close();
         // Let the goodbye leave before the process ends.
@@ -260,7 +256,7 @@ void DeviceSession::Close(const std::string& accessCode) {
 
 void DeviceSession::ReportFailure() {
     if (!m_comm->StatusKey.empty())
-        PrintError(ConsoleText(::Lookup(QString::fromStdString(m_comm->StatusKey))));
+        PrintError(ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })));
     FlushPosted();
 }
 

@@ -4,6 +4,7 @@
 
 #include "Catalogue.h"
 #include "Cli.h"
+#include "Console.h"
 #include "ConfigSession.h"
 #include "ConfigurationFlow.h"
 #include "DeviceSession.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using cli::ConfigSession;
-using cli::ConsoleItemText;
 using cli::ConsoleText;
 using cli::PrintError;
 
@@ -105,7 +105,7 @@ void PrintConfiguration(const TCatalogue& catalogue) {
         const TPacketDataArray& items = packets[group].Items;
         std::cout << "# group " << group << " (" << items.size() << " items)\n";
         for (const TPacketData& item : items)
-            std::cout << ConsoleItemText(item.Id) << '\t' << ConsoleItemText(item.Value) << '\n';
+            std::cout << ConsoleDeviceText(item.Id) << '\t' << ConsoleDeviceText(item.Value) << '\n';
     }
 }
 
@@ -199,8 +199,8 @@ int RestoreCommand(const cli::Args& args) {
 // A line per difference: group, id, the two values; "# none" when there is none.
 void PrintDifferences(const std::vector<TSettingsDifference>& differences) {
     for (const TSettingsDifference& difference : differences)
-        std::cout << difference.group << '\t' << ConsoleItemText(difference.id) << '\t'
-                  << ConsoleItemText(difference.left) << '\t' << ConsoleItemText(difference.right) << '\n';
+        std::cout << difference.group << '\t' << ConsoleDeviceText(difference.id) << '\t'
+                  << ConsoleDeviceText(difference.left) << '\t' << ConsoleDeviceText(difference.right) << '\n';
     if (differences.empty())
         std::cout << "# none\n";
 }
