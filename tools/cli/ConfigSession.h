@@ -57,7 +57,6 @@ public:
     void Close() { Session.Close(Login.AccessCode()); }
 
 private:
-    static std::unique_ptr<QApplication> makeApplication();
     TCatalogueServices services();
 
     std::unique_ptr<QApplication> m_app;

@@ -9,10 +9,11 @@
 //                          connects to it and is woken as the window's Connect does;
 //                          at the end it is restarted as the window's Disconnect
 //                          does (when the command knows the access code), and its
-//                          connection is closed.
+//                          connection is closed; --wait SECONDS bounds the wait.
 // Every device command takes one of them, and --timeout MS and --verbose.
 
 #include "Cli.h"
+#include "ConsoleTexts.h"
 #include "N_Common.h"
 #include "WindowServices.h"
 
@@ -34,12 +35,15 @@ namespace cli {
 extern const char* const kLinkOptionsUsage;
 // The longest reply time-out --timeout takes: an hour.
 constexpr long long kMaxTimeoutMs = 3600000;
+// The longest wait --wait takes: a day.
+constexpr long long kMaxWaitSeconds = 86400;
 
 struct DeviceOptions {
     std::string port; // --port
     bool listen = false;
     QString listenAddress; // --listen: "" for every IPv4 interface
     quint16 listenPort = 0;
+    int waitSeconds = 0; // --wait: how long --listen waits for the device; 0: until interrupted
     bool verbose = false;
     Options options; // every option given, for the command's own ones
 };
@@ -111,8 +115,7 @@ private:
     bool openRemote(const DeviceOptions& link);
 
     bool m_verbose;
-    std::unique_ptr<QCoreApplication> m_app;
-    std::unique_ptr<class ConsolePrompts> m_prompts;
+    std::unique_ptr<ConsoleTexts> m_texts;
     std::unique_ptr<TComPort> m_port;
     std::unique_ptr<TTcpServer> m_tcp;
     std::unique_ptr<TDataCommunication> m_comm;
