@@ -7,6 +7,7 @@
 #include "LoginState.h"
 #include "MaskEdit.h"
 #include "N_Common.h"
+#include "PageChanges.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "SettingsFileFlow.h"
@@ -226,6 +227,7 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(TReadKind kind) {
         // The pages now hold what the device has, not what a write sent.
         if (kind != TReadKind::ReadBack)
             m_lastSent.reset();
+        m_catalogue.Changes().MarkUnmodified(); // the pages show the device
     }
     m_host.EndWaitWindow();
     return result;
@@ -391,6 +393,7 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
             UpdateDeviceCopyAfterWrite(sent);
             m_lastSent = AsPackets(std::move(sent));
             m_lastSentCloud = cloud;
+            m_catalogue.Changes().MarkUnmodified(); // the device holds what the pages show
             SetSettingsRead(true);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();

@@ -5,6 +5,7 @@
 #include "ComPortPty.h"
 #include "DeviceEmulator.h"
 #include "Devsim.h"
+#include "FactoryFile.h"
 #include "N_Language.h"
 #include "RunTool.h"
 #include "TempSettings.h"
@@ -158,6 +159,22 @@ private slots:
         const TToolRun answered = Provision({sim.port()}, {"--json", "--yes"}, file("empty-apn.nst"));
         QCOMPARE(answered.exitCode, 0);
         QCOMPARE(RequestItem(sim.requests(QStringLiteral("F4")).first(), QStringLiteral("030")), QString(""));
+    }
+
+    // A template saved from another model fails each device it does not fit,
+    // with what does not fit as the reason and nothing written, unless --force.
+    void foreignTemplate_failsUnlessForced() {
+        write("n05.nst", FactorySettingsFile(EmulatorFamily::N05));
+        Devsim sim({}, log("foreign"));
+        const TToolRun refused = Provision({sim.port()}, {"--json", "--yes"}, file("n05.nst"));
+        QCOMPARE(refused.exitCode, 1);
+        const QString reason = ByPort(refused)[sim.port()].value(QStringLiteral("reason")).toString();
+        QVERIFY2(reason.startsWith(Text("FileDoesNotFit").arg(QStringLiteral("N05")).section(QLatin1Char('('), 0, 0)),
+                 qPrintable(reason));
+        QVERIFY(sim.requests(QStringLiteral("F4")).isEmpty());
+        const TToolRun forced = Provision({sim.port()}, {"--json", "--yes", "--force", "--no-verify"}, file("n05.nst"));
+        QCOMPARE(forced.exitCode, 0);
+        QCOMPARE(sim.requests(QStringLiteral("F4")).size(), 6);
     }
 
     // A malformed values file is refused, naming its line, before any device

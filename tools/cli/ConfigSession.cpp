@@ -1,6 +1,7 @@
 #include "ConfigSession.h"
 
 #include "N_Language.h"
+#include "SettingsFileFlow.h"
 
 namespace cli {
 
@@ -69,6 +70,35 @@ TCatalogueServices ConfigSession::services() {
     services.FullAccess = [this] { return Login.FullAccess(); };
     services.DeviceVersion = [this](const std::string& version) { Session.Comm().DeviceVersionField = version; };
     return services;
+}
+
+bool ConfigSession::PutFileOnPages(const TPacketArray& blocks, bool force) {
+    // A file of another model would reach the device decoded for this one
+    // (channels of another length, a longer key cut): refused unless forced.
+    const auto lookup = [](const QString& key) { return ::Lookup(key); };
+    if (const QStringList misfits = SettingsFileMisfits(Catalogue, blocks, lookup); !misfits.isEmpty() && !force) {
+        PrintError(ConsoleText(SettingsFileMisfitText(Catalogue, misfits, lookup)));
+        PrintError("nothing was written; --force writes the file all the same");
+        return false;
+    }
+    PutSettingsOnPages(Catalogue, blocks);
+    return true;
+}
+
+bool LoadSettingsArgument(const std::string& name, TPacketArray& blocks) {
+    const QString fileName = QString::fromLocal8Bit(name.c_str());
+    const TSettingsFileRead file = ReadSettingsFile(fileName);
+    if (file.Ok()) {
+        blocks = file.Blocks;
+        return true;
+    }
+    const auto lookup = [](const QString& key) { return ::Lookup(key); };
+    if (file.ErrorKey == QLatin1String("NotASettingsFile"))
+        PrintError(ConsoleText(SettingsFileReadMessage(file, fileName, lookup)));
+    else
+        PrintError(ConsoleText(::Lookup(file.ErrorKey)) + " (" + name +
+                   (file.Reason.isEmpty() ? std::string() : ": " + file.Reason.toStdString()) + ")");
+    return false;
 }
 
 } // namespace cli

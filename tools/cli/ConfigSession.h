@@ -6,6 +6,7 @@
 
 #include "Catalogue.h"
 #include "ConfigurationFlow.h"
+#include "PacketParser.h"
 #include "DeviceSession.h"
 #include "LoginState.h"
 #include "WorkflowHost.h"
@@ -56,6 +57,12 @@ public:
     // Over the remote link the device is restarted with the code now in force.
     void Close() { Session.Close(Login.AccessCode()); }
 
+    // After the read: the settings file onto the pages as Open puts it there.
+    // A file that does not fit the device (saved from another model, items or
+    // entries it lacks) is refused with the list of what does not fit unless
+    // `force`; false, nothing on the pages changed, with the reason printed.
+    bool PutFileOnPages(const TPacketArray& blocks, bool force);
+
 private:
     TCatalogueServices services();
 
@@ -73,5 +80,10 @@ public:
     TCatalogue Catalogue;
     TConfigurationFlow Flow;
 };
+
+// The settings file named on the command line (in the local 8-bit encoding),
+// read whole and checked to be a settings file, before any device is touched;
+// false with the reason printed.
+bool LoadSettingsArgument(const std::string& name, TPacketArray& blocks);
 
 } // namespace cli

@@ -53,8 +53,8 @@ const std::string kReadUsage =
 
 const std::string kWriteUsage =
     std::string("usage: nconfig-cli write (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
-                "                         -i FILE.nst [--yes] [--dry-run] [--verify] [--timeout MS]\n"
-                "                         [--verbose]\n"
+                "                         -i FILE.nst [--yes] [--force] [--dry-run] [--verify]\n"
+                "                         [--timeout MS] [--verbose]\n"
                 "\n"
                 "Writes the settings file FILE.nst to the device, as Open and Write in\n"
                 "Nconfig do: asks the device for its identity, reads its configuration,\n"
@@ -65,6 +65,9 @@ const std::string kWriteUsage =
     cli::kAccessCodeUsage +
     std::string("  -i, --input FILE   the settings file to write\n"
                 "  --yes              write also when the APN is empty or no panel type is chosen\n"
+                "  --force            write also a file that does not fit the device (saved from\n"
+                "                     another model: what does not fit is listed, and refused\n"
+                "                     without this option)\n"
                 "  --dry-run          stop before writing: nothing is sent to the device\n"
                 "  --verify           read the device again after writing and compare what it\n"
                 "                     reports with what was written; the items it reports\n"
@@ -164,6 +167,7 @@ struct ConfigOptions {
     bool yes = false;
     bool dryRun = false;
     bool verify = false;
+    bool force = false;
     bool quiet = false;
     cli::OutputOptions shown;
 };
@@ -175,6 +179,7 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     if (input) {
         flags.push_back("dry-run");
         flags.push_back("verify");
+        flags.push_back("force");
     } else {
         flags.insert(flags.end(), {"quiet", "raw", "json", "show-secrets"});
     }
@@ -207,6 +212,7 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     out.yes = options.has("yes");
     out.dryRun = options.has("dry-run");
     out.verify = options.has("verify");
+    out.force = options.has("force");
     return std::nullopt;
 }
 
@@ -293,14 +299,9 @@ int WriteCommand(const cli::Args& args) {
 
     ConfigSession config(options.link.verbose, options.yes);
     // The file first: a file that cannot be read costs the device nothing.
-    const QString fileName = fileArgument(options.input);
     TPacketArray blocks;
-    QString reason;
-    if (!TSettingsFile().LoadFromFile(fileName, blocks, &reason) || blocks.empty()) {
-        PrintError(ConsoleText(Lookup(QStringLiteral("ErrorLoadSettings"))) + " (" + options.input +
-                   (reason.isEmpty() ? std::string() : ": " + reason.toStdString()) + ")");
+    if (!cli::LoadSettingsArgument(options.input, blocks))
         return cli::Failed;
-    }
     if (!config.Connect(options.link))
         return cli::Failed;
     // As in the window, a write needs a read: the pages get the device's model
@@ -310,8 +311,10 @@ int WriteCommand(const cli::Args& args) {
         return cli::Failed;
     }
     const TPacketArray device = config.Session.Packets;
-    for (const TPacket& block : blocks)
-        config.Catalogue.DispatchReply("F3", block.Items);
+    if (!config.PutFileOnPages(blocks, options.force)) {
+        config.Close();
+        return cli::Failed;
+    }
 
     int exit = cli::Failed;
     if (config.Flow.ValidateConfiguration() && config.Flow.CheckBeforeSending()) {

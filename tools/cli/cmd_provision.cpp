@@ -45,22 +45,11 @@ QString FileArgument(const std::string& name) {
     return QString::fromLocal8Bit(name.c_str());
 }
 
-// The template, read whole before any device is touched; false with the
-// reason printed.
-bool LoadTemplate(const std::string& name, TPacketArray& blocks) {
-    QString reason;
-    if (TSettingsFile().LoadFromFile(FileArgument(name), blocks, &reason) && !blocks.empty())
-        return true;
-    cli::PrintError(ConsoleText(Text("ErrorLoadSettings")) + " (" + name +
-                    (reason.isEmpty() ? std::string() : ": " + reason.toStdString()) + ")");
-    return false;
-}
-
 // ================================================================ the worker
 
 const std::string kWorkerUsage =
     std::string("usage: nconfig-cli provision-device (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
-                "                                    --template FILE.nst [--yes] [--no-verify]\n"
+                "                                    --template FILE.nst [--yes] [--force] [--no-verify]\n"
                 "                                    [--timeout MS]\n"
                 "\n"
                 "One device of nconfig-cli provision, run by it: reports its steps as JSON\n"
@@ -129,8 +118,8 @@ private:
 // The steps of one device, each as nconfig-cli read and write -i run it.
 class TDeviceWorker {
 public:
-    TDeviceWorker(ConfigSession& config, TWorkerLink& link, bool verify)
-        : m_config(config), m_link(link), m_verify(verify) {
+    TDeviceWorker(ConfigSession& config, TWorkerLink& link, bool verify, bool force)
+        : m_config(config), m_link(link), m_verify(verify), m_force(force) {
         // Every message of the steps is kept: the first one of a failed step is its reason.
         cli::CollectMessages([this](const std::string& text) { m_messages.push_back(text); });
         m_config.Session.OnTraffic = [this](bool received) {
@@ -170,8 +159,8 @@ public:
 
         // The template onto the pages exactly as write -i opens it, then this
         // device's values through the same readers.
-        for (const TPacket& block : blocks)
-            m_config.Catalogue.DispatchReply("F3", block.Items);
+        if (!m_config.PutFileOnPages(blocks, m_force))
+            return Fail();
         if (const std::vector<std::string> notTaken = ApplyDeviceValues(m_config.Catalogue, values);
             !notTaken.empty()) {
             QStringList ids;
@@ -270,6 +259,7 @@ private:
     ConfigSession& m_config;
     TWorkerLink& m_link;
     bool m_verify;
+    bool m_force;
     std::vector<std::string> m_messages;
     int m_received = 0;
     int m_readPackets = 0;
@@ -283,7 +273,7 @@ int ProvisionDeviceCommand(const cli::Args& args) {
     // workers in order, through their standard input.
     IgnoreConsoleInterrupts();
     cli::DeviceOptions link;
-    if (auto exit = cli::parseDeviceOptions(args, kWorkerUsage, {"code", "template"}, {"yes", "no-verify"}, link))
+    if (auto exit = cli::parseDeviceOptions(args, kWorkerUsage, {"code", "template"}, {"yes", "force", "no-verify"}, link))
         return *exit;
     std::string code;
     if (auto exit = cli::parseAccessCode(link.options, kWorkerUsage, code))
@@ -294,9 +284,9 @@ int ProvisionDeviceCommand(const cli::Args& args) {
 
     ConfigSession config(false, link.options.has("yes"));
     TWorkerLink worker;
-    TDeviceWorker device(config, worker, !link.options.has("no-verify"));
+    TDeviceWorker device(config, worker, !link.options.has("no-verify"), link.options.has("force"));
     TPacketArray blocks;
-    if (!LoadTemplate(templateFile, blocks)) {
+    if (!cli::LoadSettingsArgument(templateFile, blocks)) {
         TWorkerLink::Send({{QLatin1String(P::kResult), QLatin1String(P::kFailed)},
                            {QLatin1String(P::kReason), Text("ErrorLoadSettings")}});
         return cli::Failed;
@@ -310,7 +300,7 @@ const std::string kProvisionUsage =
     std::string(
         "usage: nconfig-cli provision --template FILE.nst --code NNNN\n"
         "                             (--port PORT | --listen [ADDR:]PORT)...\n"
-        "                             [--vars FILE.csv] [--yes] [--no-verify] [--json]\n"
+        "                             [--vars FILE.csv] [--yes] [--force] [--no-verify] [--json]\n"
         "                             [--timeout MS]\n"
         "\n"
         "Writes one settings file to several devices at once, each on its own port:\n"
@@ -333,6 +323,9 @@ const std::string kProvisionUsage =
         "                     device is touched.\n"
         "  --yes              answer Yes to the questions of Write (the empty APN);\n"
         "                     without it such a device fails with the question\n"
+        "  --force            write the template also to a device it does not fit\n"
+        "                     (saved from another model); without it such a device\n"
+        "                     fails with the list of what does not fit\n"
         "  --no-verify        skip the read-back after the write\n"
         "  --json             print one JSON array at the end instead of lines and a table\n"
         "\n"
@@ -356,7 +349,7 @@ std::optional<int> ParseParentOptions(const cli::Args& args, TParentOptions& out
     cli::Options options;
     std::string error;
     if (!cli::parseOptions(args, {"template", "code", "port", "listen", "vars", "timeout"},
-                           {"yes", "no-verify", "json"}, options, error, {"port", "listen"}))
+                           {"yes", "force", "no-verify", "json"}, options, error, {"port", "listen"}))
         return cli::usageError(error, kProvisionUsage);
     if (!options.positional.empty())
         return cli::usageError("unexpected argument '" + options.positional.front() + "'", kProvisionUsage);
@@ -402,7 +395,7 @@ std::optional<int> ParseParentOptions(const cli::Args& args, TParentOptions& out
                       QStringLiteral("--template"), FileArgument(out.templateFile)};
     if (options.has("timeout"))
         out.workerArgs << QStringLiteral("--timeout") << QString::fromStdString(options.get("timeout"));
-    for (const char* flag : {"yes", "no-verify"})
+    for (const char* flag : {"yes", "force", "no-verify"})
         if (options.has(flag))
             out.workerArgs << QStringLiteral("--") + QLatin1String(flag);
     return std::nullopt;
@@ -485,7 +478,7 @@ int ProvisionCommand(const cli::Args& args) {
 
     // Both files whole before any device is touched.
     TPacketArray blocks;
-    if (!LoadTemplate(options.templateFile, blocks))
+    if (!cli::LoadSettingsArgument(options.templateFile, blocks))
         return cli::Failed;
     TProvisionSettings settings;
     settings.program = QCoreApplication::applicationFilePath();
