@@ -66,6 +66,9 @@ public:
     QCheckBox* SaveAccessCodeChk() const { return m_saveAccessCodeChk; }
     QCheckBox* ReadAfterConnectChk() const { return m_readAfterConnectChk; }
     QCheckBox* VerifyAfterWriteChk() const { return m_verifyAfterWriteChk; }
+    // Whether every successful read, write, restore and backup keeps an entry
+    // in the archive (on unless switched off).
+    QCheckBox* AutoArchiveChk() const { return m_autoArchiveChk; }
     QPushButton* RestoreBtn() const { return m_restoreBtn; }
 
 private:
@@ -110,5 +113,6 @@ private:
     QCheckBox* m_saveAccessCodeChk;
     QCheckBox* m_readAfterConnectChk;
     QCheckBox* m_verifyAfterWriteChk;
+    QCheckBox* m_autoArchiveChk;
     QPushButton* m_restoreBtn;
 };

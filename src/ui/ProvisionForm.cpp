@@ -261,9 +261,11 @@ bool TProvisionFrm::Start() {
     if (code.size() != 4 && code.size() != 6)
         return refuse(Text("WrongAccessCodeLength"), CodeEdt);
     // Both files whole before any device is touched.
-    TPacketArray blocks;
-    if (!TSettingsFile().LoadFromFile(templateFile, blocks) || blocks.empty())
-        return refuse(Text("ErrorLoadSettings"), TemplateEdt);
+    if (const TSettingsFileRead file = ReadSettingsFile(templateFile); !file.Ok())
+        return refuse(file.ErrorKey == QLatin1String("NotASettingsFile")
+                          ? SettingsFileReadMessage(file, templateFile, [](const QString& key) { return Lookup(key); })
+                          : Lookup(file.ErrorKey),
+                      TemplateEdt);
     TProvisionSettings settings;
     if (const QString valuesFile = ValuesEdt->text().trimmed(); !valuesFile.isEmpty()) {
         auto values = std::make_shared<TValuesFile>();
@@ -282,6 +284,8 @@ bool TProvisionFrm::Start() {
         settings.arguments << QStringLiteral("--yes");
     if (!VerifyChk->isChecked())
         settings.arguments << QStringLiteral("--no-verify");
+    if (!m_archiveEntries)
+        settings.arguments << QStringLiteral("--no-archive");
 
     DevicesGrd->setRowCount(0);
     DevicesGrd->setRowCount(int(links.size()));
@@ -388,7 +392,9 @@ void TProvisionFrm::reject() {
     QDialog::reject();
 }
 
-void ProvisionDevices(const QString& portInUse, const std::string& accessCode, QWidget* parent) {
+void ProvisionDevices(const QString& portInUse, const std::string& accessCode, bool archiveEntries,
+                      QWidget* parent) {
     TProvisionFrm dialog(portInUse, accessCode, parent);
+    dialog.SetArchiveEntries(archiveEntries);
     Prompts().exec(dialog);
 }

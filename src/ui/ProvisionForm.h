@@ -31,6 +31,9 @@ public:
     bool AddPort(const QString& typed);
     // Ticks the entry of a port (its name, or the demo device's).
     void SetTicked(const QString& port, bool ticked);
+    // Whether the devices' reads and writes keep their archive entries, as the
+    // window's own do (the Program option); on unless switched off.
+    void SetArchiveEntries(bool on) { m_archiveEntries = on; }
     // Starts the run; false (with the reason shown) when something is missing or
     // a file is refused: then nothing was touched.
     bool Start();
@@ -70,8 +73,10 @@ private:
     void ShowSummary();
 
     QString m_portInUse;
+    bool m_archiveEntries = true;
     std::unique_ptr<TProvisionRunner> m_runner;
 };
 
 // Runs the dialog over the window (modal, through the prompts).
-void ProvisionDevices(const QString& portInUse, const std::string& accessCode, QWidget* parent);
+void ProvisionDevices(const QString& portInUse, const std::string& accessCode, bool archiveEntries,
+                      QWidget* parent);

@@ -1,5 +1,6 @@
 #include "ConfigurationFlow.h"
 
+#include "ArchiveHook.h"
 #include "Catalogue.h"
 #include "DeviceIdentity.h"
 #include "IntEdit.h"
@@ -228,6 +229,11 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(TReadKind kind) {
         if (kind != TReadKind::ReadBack)
             m_lastSent.reset();
         m_catalogue.Changes().MarkUnmodified(); // the pages show the device
+        // The pages hold what the device holds: as a Save would write them now.
+        // A read-back keeps an entry only when it finds otherwise than written
+        // (the write's entry already holds what it confirms).
+        if (kind != TReadKind::ReadBack)
+            ArchivePages(m_archive, m_catalogue, restore ? TArchiveOperation::Restore : TArchiveOperation::Read);
     }
     m_host.EndWaitWindow();
     return result;
@@ -245,7 +251,12 @@ TFlowResult TConfigurationFlow::VerifyLastWriteInner(std::vector<TSettingsDiffer
     // The packets of the read just made, as the device sent them.
     differences = WriteVerificationDifferences(sent, m_comm.ReceivedPackets,
                                                m_lastSentCloud && m_catalogue.CloudServiceSelected());
-    return differences.empty() ? TFlowResult::Done : TFlowResult::Failed;
+    if (differences.empty())
+        return TFlowResult::Done;
+    // The write's entry holds what was sent; the archive also learns what the
+    // device really holds, as read back.
+    ArchivePages(m_archive, m_catalogue, TArchiveOperation::Read);
+    return TFlowResult::Failed;
 }
 
 void TConfigurationFlow::TakeDeviceCopy() {
@@ -395,6 +406,8 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
             m_lastSentCloud = cloud;
             m_catalogue.Changes().MarkUnmodified(); // the device holds what the pages show
             SetSettingsRead(true);
+            // What the device holds now: the pages it was written from.
+            ArchivePages(m_archive, m_catalogue, TArchiveOperation::Write);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();
             if (code != m_login.AccessCode())

@@ -6,6 +6,7 @@
 
 #include "Catalogue.h"
 #include "ConfigurationFlow.h"
+#include "ConsoleArchive.h"
 #include "PacketParser.h"
 #include "DeviceSession.h"
 #include "LoginState.h"
@@ -54,8 +55,12 @@ public:
     // remembered, so the first attempt uses it without asking.
     bool Read(const std::string& code, bool restore);
 
+    // Entries of the archive for what the command does (none with --no-archive).
+    void SetArchive(const ArchiveOptions& options);
+
     // Over the remote link the device is restarted with the code now in force.
-    void Close() { Session.Close(Login.AccessCode()); }
+    // Then the archive keeps the entries of the command.
+    void Close();
 
     // After the read: the settings file onto the pages as Open puts it there.
     // A file that does not fit the device (saved from another model, items or
@@ -74,6 +79,7 @@ public:
 private:
     THeadlessPages m_pages;
     ConsoleFlowHost m_host;
+    std::unique_ptr<ConsoleArchive> m_archive;
 
 public:
     TLoginState Login;

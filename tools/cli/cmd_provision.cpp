@@ -50,13 +50,13 @@ QString FileArgument(const std::string& name) {
 const std::string kWorkerUsage =
     std::string("usage: nconfig-cli provision-device (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
                 "                                    --template FILE.nst [--yes] [--force] [--no-verify]\n"
-                "                                    [--timeout MS]\n"
+                "                                    [--archive URL | --no-archive] [--timeout MS]\n"
                 "\n"
                 "One device of nconfig-cli provision, run by it: reports its steps as JSON\n"
                 "lines on standard output and takes the device's values on standard input.\n"
                 "Closing standard input stops it.\n"
                 "\n") +
-    cli::kLinkOptionsUsage;
+    cli::kArchiveOptionsUsage + std::string("\n") + cli::kLinkOptionsUsage;
 
 // The worker's side of the protocol: its lines out, the runner's answer in.
 class TWorkerLink {
@@ -273,7 +273,11 @@ int ProvisionDeviceCommand(const cli::Args& args) {
     // workers in order, through their standard input.
     IgnoreConsoleInterrupts();
     cli::DeviceOptions link;
-    if (auto exit = cli::parseDeviceOptions(args, kWorkerUsage, {"code", "template"}, {"yes", "force", "no-verify"}, link))
+    if (auto exit = cli::parseDeviceOptions(args, kWorkerUsage, {"code", "template", "archive"},
+                                              {"yes", "force", "no-verify", "no-archive"}, link))
+        return *exit;
+    cli::ArchiveOptions archive;
+    if (auto exit = cli::parseArchiveOptions(link.options, kWorkerUsage, archive))
         return *exit;
     std::string code;
     if (auto exit = cli::parseAccessCode(link.options, kWorkerUsage, code))
@@ -283,6 +287,9 @@ int ProvisionDeviceCommand(const cli::Args& args) {
         return cli::usageError("--template FILE.nst is missing", kWorkerUsage);
 
     ConfigSession config(false, link.options.has("yes"));
+    // The backup read and the write keep their entries through the workflows,
+    // as nconfig-cli read and write keep theirs.
+    config.SetArchive(archive);
     TWorkerLink worker;
     TDeviceWorker device(config, worker, !link.options.has("no-verify"), link.options.has("force"));
     TPacketArray blocks;
@@ -301,7 +308,7 @@ const std::string kProvisionUsage =
         "usage: nconfig-cli provision --template FILE.nst --code NNNN\n"
         "                             (--port PORT | --listen [ADDR:]PORT)...\n"
         "                             [--vars FILE.csv] [--yes] [--force] [--no-verify] [--json]\n"
-        "                             [--timeout MS]\n"
+        "                             [--archive URL | --no-archive] [--timeout MS]\n"
         "\n"
         "Writes one settings file to several devices at once, each on its own port:\n"
         "for each device the identity, a read of its configuration, the template\n"
@@ -327,7 +334,9 @@ const std::string kProvisionUsage =
         "                     (saved from another model); without it such a device\n"
         "                     fails with the list of what does not fit\n"
         "  --no-verify        skip the read-back after the write\n"
-        "  --json             print one JSON array at the end instead of lines and a table\n"
+        "  --json             print one JSON array at the end instead of lines and a table\n") +
+    cli::kArchiveOptionsUsage +
+    std::string(
         "\n"
         "Prints a line per device as it ends, then a table (port, model, serial,\n"
         "result, items changed, verified, seconds). Exit status 0 when every device\n"
@@ -348,8 +357,8 @@ std::optional<int> ParseParentOptions(const cli::Args& args, TParentOptions& out
     }
     cli::Options options;
     std::string error;
-    if (!cli::parseOptions(args, {"template", "code", "port", "listen", "vars", "timeout"},
-                           {"yes", "force", "no-verify", "json"}, options, error, {"port", "listen"}))
+    if (!cli::parseOptions(args, {"template", "code", "port", "listen", "vars", "timeout", "archive"},
+                           {"yes", "force", "no-verify", "json", "no-archive"}, options, error, {"port", "listen"}))
         return cli::usageError(error, kProvisionUsage);
     if (!options.positional.empty())
         return cli::usageError("unexpected argument '" + options.positional.front() + "'", kProvisionUsage);
@@ -363,6 +372,9 @@ std::optional<int> ParseParentOptions(const cli::Args& args, TParentOptions& out
         return cli::usageError("--vars needs a file name", kProvisionUsage);
     out.values = options.get("vars");
     if (auto exit = cli::parseTimeoutOption(options, kProvisionUsage))
+        return exit;
+    cli::ArchiveOptions archive;
+    if (auto exit = cli::parseArchiveOptions(options, kProvisionUsage, archive))
         return exit;
 
     std::set<std::string> seen;
@@ -395,9 +407,11 @@ std::optional<int> ParseParentOptions(const cli::Args& args, TParentOptions& out
                       QStringLiteral("--template"), FileArgument(out.templateFile)};
     if (options.has("timeout"))
         out.workerArgs << QStringLiteral("--timeout") << QString::fromStdString(options.get("timeout"));
-    for (const char* flag : {"yes", "force", "no-verify"})
+    for (const char* flag : {"yes", "force", "no-verify", "no-archive"})
         if (options.has(flag))
             out.workerArgs << QStringLiteral("--") + QLatin1String(flag);
+    if (archive.url)
+        out.workerArgs << QStringLiteral("--archive") << *archive.url;
     return std::nullopt;
 }
 
