@@ -8,6 +8,7 @@
 #include "FactoryFile.h"
 #include "N_Language.h"
 #include "RunTool.h"
+#include "ScopedEnvironment.h"
 #include "TempSettings.h"
 #include "Texts.h"
 
@@ -128,6 +129,30 @@ private slots:
         const TToolRun unverified = Provision({keeps.port()}, {"--json", "--no-verify"});
         QCOMPARE(unverified.exitCode, 0);
         QVERIFY(!ByPort(unverified)[keeps.port()].value(QStringLiteral("verified")).toBool());
+    }
+
+    // Each device keeps its backup read and its write in the archive; a
+    // read-back that finds otherwise than written keeps what the device holds.
+    // --no-archive keeps nothing, whatever archive is in force.
+    void archive_keepsEachDevicesReadAndWrite() {
+        const QString url = QStringLiteral("sqlite:") + file("provision.sqlite");
+        Devsim good({"--serial", "S-1"}, log("good"));
+        Devsim keeps({"--serial", "S-2", "--keep-old", "030"}, log("keeps"));
+        QCOMPARE(Provision({good.port(), keeps.port()}, {"--json", "--archive", url}).exitCode, 1);
+        const auto operations = [&url](const char* serial) {
+            const TToolRun history = RunTool(QStringLiteral("nconfig-cli"),
+                                             {"archive", "history", serial, "--json", "--archive", url});
+            QStringList out;
+            for (const QJsonValue& entry : QJsonDocument::fromJson(history.outBytes).array())
+                out << entry.toObject().value(QStringLiteral("operation")).toString();
+            return out;
+        };
+        QCOMPARE(operations("S-1"), (QStringList{"read", "write"}));
+        QCOMPARE(operations("S-2"), (QStringList{"read", "write", "read"}));
+
+        const ScopedEnvironment inForce("NCONFIG_ARCHIVE", QFile::encodeName(url));
+        QCOMPARE(Provision({good.port()}, {"--json", "--no-archive"}).exitCode, 0);
+        QCOMPARE(operations("S-1"), (QStringList{"read", "write"}));
     }
 
     // A device unplugged in the middle of the write is reported; the others finish.
