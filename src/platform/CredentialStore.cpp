@@ -29,7 +29,7 @@ bool Enabled() {
     const QByteArray setting = qgetenv("NCONFIG_CREDENTIAL_STORE").trimmed().toLower();
     if (setting == "off")
         return false;
-    return setting == "on" || !SettingsStore::folderRedirected();
+    return setting == "on" || !SettingsStore::folderSet();
 }
 
 void Read(const QString& name, QObject* context, std::function<void(TOutcome, const QString&)> done) {

@@ -100,7 +100,10 @@ QString folder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/nconfig");
 }
 
-bool folderRedirected() { return !folderOverride().isEmpty(); }
+bool folderSet()
+{
+    return !folderOverride().isEmpty();
+}
 
 bool keyExists(const QString& key)
 {

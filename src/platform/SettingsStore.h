@@ -20,10 +20,9 @@ namespace SettingsStore {
 // Tests point it at a temporary folder; NCONFIG_SETTINGS_DIR sets it for a whole process.
 void setFolder(const QString& folder);
 QString folder();
-
-// True when the folder was set (NCONFIG_SETTINGS_DIR or setFolder): the
-// preferences are not the user's own (tests, a copy run from elsewhere).
-bool folderRedirected();
+// True when a folder was set (by setFolder or NCONFIG_SETTINGS_DIR): the store
+// is then that folder's INI files, also on Windows.
+bool folderSet();
 
 bool keyExists(const QString& key);
 

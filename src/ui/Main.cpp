@@ -27,6 +27,7 @@
 #include "PageSettings.h"
 #include "PageTextSms.h"
 #include "Prompts.h"
+#include "ProvisionForm.h"
 #include "RememberedAccessCode.h"
 #include "SectionTree.h"
 #include "SettingsFileFlow.h"
@@ -163,6 +164,9 @@ void TMainFormFrm::CreateMenu() {
     ArchiveMenuMmi = FileMenuMmi->addAction(QString());
     ArchiveMenuMmi->setObjectName(QStringLiteral("ArchiveMenuMmi"));
     connect(ArchiveMenuMmi, &QAction::triggered, this, &TMainFormFrm::ArchiveMenuMmiClick);
+    ProvisionMenuMmi = FileMenuMmi->addAction(QString());
+    ProvisionMenuMmi->setObjectName(QStringLiteral("ProvisionMenuMmi"));
+    connect(ProvisionMenuMmi, &QAction::triggered, this, &TMainFormFrm::ProvisionMenuMmiClick);
     NoNameMmi = FileMenuMmi->addSeparator();
     NoNameMmi->setObjectName(QStringLiteral("NoNameMmi"));
     ExitMenuMmi = FileMenuMmi->addAction(QString());
@@ -509,6 +513,8 @@ void TMainFormFrm::ReadPreferences() {
         m_login.SetRememberAccessCode(*remember);
     if (const auto readAfter = SettingsStore::readBool(kPreferencesKey, QStringLiteral("ReadAfterConnect")))
         MainTbs->ReadAfterConnectChk()->setChecked(*readAfter);
+    if (const auto verify = SettingsStore::readBool(kPreferencesKey, QStringLiteral("VerifyAfterWrite")))
+        MainTbs->VerifyAfterWriteChk()->setChecked(*verify);
     if (const auto archive = SettingsStore::readBool(kPreferencesKey, QStringLiteral("AutoArchive")))
         MainTbs->AutoArchiveChk()->setChecked(*archive);
     // The remembered code: from the credential store (asynchronously) or the
@@ -522,6 +528,8 @@ void TMainFormFrm::WritePreferences() {
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("Remember"), m_login.Remember(), false);
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("ReadAfterConnect"),
                              MainTbs->ReadAfterConnectChk()->isChecked(), false);
+    SettingsStore::writeBool(kPreferencesKey, QStringLiteral("VerifyAfterWrite"),
+                             MainTbs->VerifyAfterWriteChk()->isChecked(), false);
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("AutoArchive"), MainTbs->AutoArchiveChk()->isChecked(),
                              false);
     m_rememberedCode->Save();
@@ -668,6 +676,8 @@ void TMainFormFrm::WireWorkflows() {
             [this, saySuccess] { saySuccess(m_flow->WriteBtnClick(), "SettingsWritten"); });
     connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this,
             [this, saySuccess] { saySuccess(m_flow->RestoreBtnClick(), "FactorySettingsRestored"); });
+    connect(MainTbs->VerifyAfterWriteChk(), &QCheckBox::toggled, this,
+            [this](bool on) { m_flow->SetVerifyAfterWrite(on); });
     connect(Button1, &QPushButton::clicked, this, [this] { m_flow->Button1Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { m_flow->Button3Click(); });
     // Opens the port behind the window's back: its connection state and buttons
@@ -741,6 +751,14 @@ void TMainFormFrm::CompareWithFileMenuMmiClick() {
     if (WorkflowRunning())
         return;
     CompareWithSettingsFile(*m_catalogue, this);
+}
+
+void TMainFormFrm::ProvisionMenuMmiClick() {
+    // As the compare: never while a command waits for the device.
+    if (WorkflowRunning())
+        return;
+    ProvisionDevices(Connected() ? m_mainComPort->PortName() : QString(), m_login.AccessCode(),
+                     MainTbs->AutoArchiveChk()->isChecked(), this);
 }
 
 void TMainFormFrm::ArchiveMenuMmiClick() {

@@ -87,6 +87,8 @@ public:
     void OpenBtnClick();
     void OpenLastBtnClick();
     void CompareWithFileMenuMmiClick();
+    // Several devices at once from one template (its own dialog).
+    void ProvisionMenuMmiClick();
     // File > Archive...: the devices and their history; an entry onto the
     // pages, compared with them or saved as a settings file.
     void ArchiveMenuMmiClick();
@@ -163,6 +165,7 @@ public:
     QAction* OpenLastMenuMmi = nullptr;
     QAction* SaveMenuMmi = nullptr;
     QAction* CompareWithFileMenuMmi = nullptr;
+    QAction* ProvisionMenuMmi = nullptr;
     QAction* ArchiveMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;

@@ -105,7 +105,7 @@ private slots:
     void store_isOffForRedirectedPreferencesUnlessAskedFor() {
         const QByteArray saved = qgetenv("NCONFIG_CREDENTIAL_STORE");
         qunsetenv("NCONFIG_CREDENTIAL_STORE");
-        QVERIFY(SettingsStore::folderRedirected());
+        QVERIFY(SettingsStore::folderSet());
         QVERIFY(!CredentialStore::Enabled());
         qputenv("NCONFIG_CREDENTIAL_STORE", "off");
         QVERIFY(!CredentialStore::Enabled());

@@ -1006,11 +1006,13 @@ private slots:
     void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
         TMainFormFrm window;
         const QList<QAction*> entries = window.FileMenuMmi->actions();
-        QCOMPARE(entries.size(), 7);
+        QCOMPARE(entries.size(), 8);
         QCOMPARE(entries.at(3), window.CompareWithFileMenuMmi);
         QCOMPARE(entries.at(4), window.ArchiveMenuMmi);
-        QVERIFY(entries.at(5)->isSeparator());
-        QCOMPARE(entries.at(6), window.ExitMenuMmi);
+        QCOMPARE(entries.at(5), window.ProvisionMenuMmi);
+        QVERIFY(entries.at(6)->isSeparator());
+        QCOMPARE(entries.at(7), window.ExitMenuMmi);
+        QCOMPARE(window.ProvisionMenuMmi->text(), Lookup(QStringLiteral("ProvisionMenu")));
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
         QCOMPARE(window.ArchiveMenuMmi->text(), Lookup(QStringLiteral("ArchiveMenu")));
         window.CompareWithFileMenuMmi->trigger();
@@ -1050,8 +1052,8 @@ private slots:
         QVERIFY(window.FileMenuMmi->toolTipsVisible());
         QCOMPARE(window.FileMenuMmi->actions(),
                  (QList<QAction*>{window.OpenMenuMmi, window.OpenLastMenuMmi, window.SaveMenuMmi,
-                                  window.CompareWithFileMenuMmi, window.ArchiveMenuMmi, window.NoNameMmi,
-                                  window.ExitMenuMmi}));
+                                  window.CompareWithFileMenuMmi, window.ArchiveMenuMmi, window.ProvisionMenuMmi,
+                                  window.NoNameMmi, window.ExitMenuMmi}));
 
         // The caption of the link button changes with the link; its tooltip follows.
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));

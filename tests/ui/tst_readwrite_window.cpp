@@ -284,8 +284,8 @@ private slots:
         QCOMPARE(window.DataComm()->State, TCommState::Idle);
     }
 
-    // A function key pressed (or the compare chosen from the menu) while a read
-    // waits for the device does nothing.
+    // A function key pressed (or the compare or provisioning chosen from the
+    // menu) while a read waits for the device does nothing.
     void functionKeysDuringARead_startNothing() {
         DemoLink link;
         TMainFormFrm window;
@@ -307,6 +307,7 @@ private slots:
                               window.menuBar()->actionGeometry(window.AboutMenuMmi).center());
             window.CompareWithFileMenuMmi->trigger();
             window.ArchiveMenuMmi->trigger();
+            window.ProvisionMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);
