@@ -307,7 +307,7 @@ void TArchiveFrm::SaveBtnClick() {
         return;
     const QString fileName =
         Prompts().saveFileName(this, Lookup(QStringLiteral("SaveSettingsTitle")),
-                               SettingsFileDialogFilter([](const QString& key) { return Lookup(key); }),
+                               SettingsFileDialogFilter(&::Lookup),
                                kSettingsFileExtension);
     if (fileName.isEmpty())
         return;

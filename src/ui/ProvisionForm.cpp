@@ -221,7 +221,7 @@ void TProvisionFrm::SetTicked(const QString& port, bool ticked) {
 
 void TProvisionFrm::BrowseTemplate() {
     const QString name = Prompts().openFileName(this, Text("ProvisionChooseTemplate"),
-                                                FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
+                                                SettingsFileDialogFilter(&::Lookup), kSettingsFileExtension);
     if (!name.isEmpty())
         TemplateEdt->setText(QDir::toNativeSeparators(name));
 }
