@@ -166,7 +166,9 @@ private slots:
         QCOMPARE(devices[a.port()].value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
         QCOMPARE(devices[c.port()].value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
         QCOMPARE(devices[gone.port()].value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
-        QCOMPARE(devices[gone.port()].value(QStringLiteral("reason")).toString(), Text("NoConnectionToObject"));
+        // The write's one message: what failed, then why.
+        QCOMPARE(devices[gone.port()].value(QStringLiteral("reason")).toString(),
+                 FailureText("ErrorSettingsWriteFailed", Text("NoConnectionToObject")));
         QCOMPARE(gone.requests(QStringLiteral("F4")).size(), 2);
     }
 
