@@ -22,7 +22,7 @@ bool ConsoleFlowHost::Confirm(const QString& text) {
 }
 
 ConfigSession::ConfigSession(bool verbose, bool yes)
-    : m_app(makeApplication()), Session(verbose), m_host(Session, yes), Catalogue(m_pages.Controls(), services()),
+    : m_app(MakeWidgetApplication()), Session(verbose), m_host(Session, yes), Catalogue(m_pages.Controls(), services()),
       Flow(Session.Comm(), Catalogue, Login, m_host) {
     // Every packet the device delivers reaches the pages; a copy is kept for
     // the values the device had.
@@ -68,7 +68,7 @@ void quietRuntimeNotice(QtMsgType type, const QMessageLogContext& context, const
 
 } // namespace
 
-std::unique_ptr<QApplication> ConfigSession::makeApplication() {
+std::unique_ptr<QApplication> MakeWidgetApplication() {
     // The pages are widgets that are never shown: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     g_qtHandler = qInstallMessageHandler(quietRuntimeNotice);

@@ -41,6 +41,10 @@ private:
     bool m_yes;
 };
 
+// The application the hidden pages need: widgets on the offscreen platform
+// (no display), without Qt's notice about its runtime folder.
+std::unique_ptr<QApplication> MakeWidgetApplication();
+
 class ConfigSession {
 public:
     ConfigSession(bool verbose, bool yes);
@@ -57,7 +61,6 @@ public:
     void Close() { Session.Close(Login.AccessCode()); }
 
 private:
-    static std::unique_ptr<QApplication> makeApplication();
     TCatalogueServices services();
 
     std::unique_ptr<QApplication> m_app;

@@ -142,8 +142,11 @@ private:
     static void print(const QString& text) { PrintError(ConsoleText(text)); }
 };
 
-DeviceSession::DeviceSession(bool verbose)
-    : m_verbose(verbose), m_prompts(std::make_unique<ConsolePrompts>()) {
+std::unique_ptr<IPrompts> MakeConsolePrompts() {
+    return std::make_unique<ConsolePrompts>();
+}
+
+DeviceSession::DeviceSession(bool verbose) : m_verbose(verbose), m_prompts(MakeConsolePrompts()) {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "nconfig-cli";

@@ -14,6 +14,7 @@
 
 #include "Cli.h"
 #include "N_Common.h"
+#include "Prompts.h"
 #include "WindowServices.h"
 
 #include <QString>
@@ -63,6 +64,10 @@ std::string ConsoleItemText(const std::string& ansi);
 // Prints "nconfig-cli: TEXT" on stderr.
 void PrintError(const std::string& text);
 
+// Prompts for a console: messages go to stderr, questions are answered No,
+// dialogs are not shown.
+std::unique_ptr<IPrompts> MakeConsolePrompts();
+
 // One link to one device, and the window services a console can give: messages
 // are collected and printed to stderr.
 class DeviceSession final : public IWindowServices {
@@ -94,7 +99,7 @@ private:
 
     bool m_verbose;
     std::unique_ptr<QCoreApplication> m_app;
-    std::unique_ptr<class ConsolePrompts> m_prompts;
+    std::unique_ptr<IPrompts> m_prompts;
     std::unique_ptr<TComPort> m_port;
     std::unique_ptr<TTcpServer> m_tcp;
     std::unique_ptr<TDataCommunication> m_comm;
