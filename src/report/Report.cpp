@@ -5,10 +5,12 @@
 #include "Catalogue.h"
 #include "HeadlessCatalogue.h"
 #include "N_Language.h"
+#include "N_SettingsFile.h"
 
 #include <QFileInfo>
 
-TReport MakeReport(const TCatalogue& pages, TDeviceIdentity device, const QString& source, bool showSecrets) {
+TReport MakeReport(const TCatalogue& pages, TDeviceIdentity device, const QString& source, bool showSecrets,
+                   bool fromFile) {
     TReport report;
     const TSettingsDisplay display(pages, showSecrets);
     // The account is the configuration's, as its page shows it.
@@ -19,6 +21,14 @@ TReport MakeReport(const TCatalogue& pages, TDeviceIdentity device, const QStrin
     report.Operator = ArchiveOperator();
     report.SecretsShown = showSecrets;
     report.Pages = display.Pages();
+    if (fromFile)
+        for (TShownPage& page : report.Pages) {
+            for (TShownGroup& group : page.Groups)
+                std::erase_if(group.Settings,
+                              [](const TShownSetting& s) { return s.Id == TSettingsFile::kAccessCodeId; });
+            std::erase_if(page.Groups,
+                          [](const TShownGroup& g) { return g.Settings.empty() && g.Tables.empty(); });
+        }
     return report;
 }
 

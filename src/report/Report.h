@@ -38,9 +38,12 @@ struct TReport {
 };
 
 // A report of the configuration on these pages. The device's identity is the
-// caller's (the status bar, an archive entry, the command line); an empty
-// account is taken from the pages. Made now, by the archive's operator.
-TReport MakeReport(const TCatalogue& pages, TDeviceIdentity device, const QString& source, bool showSecrets);
+// caller's (the status bar, an archive entry, the command line); the account
+// is the pages'. Made now, by the archive's operator. A configuration that
+// does not hold the device's access code (a settings file, an archive entry:
+// `fromFile`) shows none; the pages would show their default.
+TReport MakeReport(const TCatalogue& pages, TDeviceIdentity device, const QString& source, bool showSecrets,
+                   bool fromFile);
 
 // Adds the section "Changes": the settings in which the pages differ from
 // another configuration (the blocks of a settings file or an archive entry)

@@ -110,6 +110,10 @@ public:
                 QTextBlockFormat format = block.blockFormat();
                 format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
                 cursor.setBlockFormat(format);
+                // The whole document again: laid out only from the change on,
+                // the blocks after it kept the places they had before (and
+                // were not painted there).
+                m_doc.markContentsDirty(0, m_doc.characterCount());
             }
         }
     }

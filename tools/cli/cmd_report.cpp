@@ -193,8 +193,8 @@ int ReportCommand(const cli::Args& args) {
     }
 
     const std::unique_ptr<THeadlessCatalogue> pages = ReportPages(*configuration);
-    TReport report =
-        MakeReport(pages->Catalogue(), configuration->Device, configuration->Source, options.showSecrets);
+    TReport report = MakeReport(pages->Catalogue(), configuration->Device, configuration->Source,
+                                options.showSecrets, true);
     if (other)
         AddReportChanges(report, pages->Catalogue(), other->Blocks, other->Source);
     QString reason;
