@@ -2,7 +2,7 @@
 # Installs the Debian packages Nconfig needs to build, run and test, if any is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev libbenchmark-dev
-      xvfb xauth fonts-dejavu-core)
+      xvfb xauth fonts-dejavu-core poppler-utils)
 # "package" adds what builds the Debian package (dpkg-shlibdeps) and checks its
 # desktop entry and software-centre description.
 [ "${1:-}" = "package" ] && pkgs+=(dpkg-dev file desktop-file-utils appstream)
