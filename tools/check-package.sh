@@ -30,7 +30,7 @@ actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 $actual"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins libqt6sql6-sqlite; do
+for dep in libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Nconfig needs to build, run and test, if any is missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev libbenchmark-dev
-      xvfb xauth fonts-dejavu-core poppler-utils)
+# postgresql: the server the tests of the shared archive start privately (each
+# test run makes its own cluster in a temporary folder). poppler-utils: the
+# report tests read the PDFs back with its pdftotext.
+pkgs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+      libbenchmark-dev xvfb xauth fonts-dejavu-core postgresql poppler-utils)
 # "package" adds what builds the Debian package (dpkg-shlibdeps) and checks its
 # desktop entry and software-centre description.
 [ "${1:-}" = "package" ] && pkgs+=(dpkg-dev file desktop-file-utils appstream)

@@ -1,5 +1,8 @@
 #include "Archive.h"
 
+#include "ArchiveSpool.h"
+#include "PostgresBackend.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,7 +44,7 @@ TArchiveEntry ReadEntry(const QSqlQuery& query) {
     entry.Device.Version = query.value(3).toString();
     entry.Device.Imei = query.value(4).toString();
     entry.Device.Account = query.value(5).toString();
-    entry.TakenAt = ArchiveTimeFromText(query.value(6).toString());
+    entry.TakenAt = ArchiveTimeFromValue(query.value(6));
     entry.Operation = ArchiveOperationFromName(query.value(7).toString()).value_or(TArchiveOperation::Import);
     entry.Operator = query.value(8).toString();
     entry.Machine = query.value(9).toString();
@@ -72,8 +75,14 @@ TArchive::~TArchive() {
 }
 
 QString TArchive::Where() const {
-    return m_backend ? m_backend->Where()
-                     : (m_location.Kind == TArchiveLocation::TKind::Sqlite ? m_location.Path : m_location.Url);
+    if (m_backend)
+        return m_backend->Where();
+    switch (m_location.Kind) {
+    case TArchiveLocation::TKind::Sqlite: return m_location.Path;
+    case TArchiveLocation::TKind::PostgreSql: return PostgresWhere(m_location);
+    case TArchiveLocation::TKind::Off: break;
+    }
+    return m_location.Url;
 }
 
 QSqlDatabase TArchive::Database() const {
@@ -91,8 +100,16 @@ void TArchive::Close() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-bool TArchive::Fail(const QSqlError& sqlError, TArchiveError* error) const {
-    return SetSqlFault(error, m_backend->Dialect(), sqlError, Where());
+bool TArchive::Fail(const QSqlError& sqlError, TArchiveError* error) {
+    TArchiveError failure;
+    SetSqlFault(&failure, m_backend->Dialect(), sqlError, Where());
+    // A server that dropped the connection: the next call connects again
+    // (not now: the caller's queries still use this one).
+    if (failure.Fault == TArchiveFault::Unreachable)
+        m_stale = true;
+    if (error)
+        *error = failure;
+    return false;
 }
 
 bool TArchive::Open(bool create, TArchiveError* error) {
@@ -100,9 +117,10 @@ bool TArchive::Open(bool create, TArchiveError* error) {
 }
 
 bool TArchive::EnsureOpen(bool create, TArchiveError* error) {
-    if (m_open)
+    if (m_open && !m_stale)
         return true;
     Close();
+    m_stale = false;
     if (!m_backend && !(m_backend = MakeArchiveBackend(m_location, error)))
         return false;
     if (!m_backend->Connect(m_connectionName, create, error)) {
@@ -123,8 +141,13 @@ bool TArchive::EnsureOpen(bool create, TArchiveError* error) {
             fault = TArchiveFault::Missing;
         else if (version > dialect.LatestVersion())
             fault = TArchiveFault::NewerSchema;
-        else if (version < dialect.LatestVersion())
+        else if (version < dialect.LatestVersion()) {
             ok = MigrateArchive(db, dialect, dialect.LatestVersion(), Where(), error);
+            // A role that may only add and read entries, in a database nobody
+            // prepared: the administrator has to make the schema.
+            if (!ok && version == 0 && error && error->Fault == TArchiveFault::NoRights)
+                error->Fault = TArchiveFault::NoSchema;
+        }
         if (fault != TArchiveFault::None) {
             ok = false;
             if (error) {
@@ -143,8 +166,93 @@ bool TArchive::EnsureOpen(bool create, TArchiveError* error) {
     return true;
 }
 
+TArchiveSpool& TArchive::Spool() {
+    if (!m_spool)
+        m_spool = std::make_unique<TArchiveSpool>(m_location);
+    return *m_spool;
+}
+
 bool TArchive::Record(const TArchiveEntry& entry, TArchiveError* error) {
-    return RecordMany({entry}, error);
+    // Nothing to connect for an entry that belongs to no device.
+    if (!IsShared() || entry.Device.Serial.trimmed().isEmpty())
+        return RecordMany({entry}, error);
+    TArchiveError failure;
+    if (m_unreachable.isValid() && !m_unreachable.hasExpired(kUnreachableBackOffMs)) {
+        // The server did not answer a moment ago: no second wait for it.
+        failure = m_unreachableError;
+    } else {
+        const bool wasOpen = m_open;
+        if (EnsureOpen(true, &failure)) {
+            DeliverQuietly();
+            if (RecordMany({entry}, &failure))
+                return true;
+            // A connection the server dropped since it was opened: once more, anew.
+            if (wasOpen && failure.Fault == TArchiveFault::Unreachable && EnsureOpen(true, &failure) &&
+                RecordMany({entry}, &failure))
+                return true;
+        }
+        m_unreachable.invalidate();
+        if (failure.Fault == TArchiveFault::Unreachable || failure.Fault == TArchiveFault::UnknownHost) {
+            m_unreachable.start();
+            m_unreachableError = failure;
+        }
+    }
+    {
+        qint64 waiting = 0;
+        failure.KeptLocally = Spool().Keep(entry, &waiting, nullptr);
+        failure.Waiting = waiting;
+    }
+    if (error)
+        *error = failure;
+    return false;
+}
+
+qint64 TArchive::Waiting(TArchiveError* error) {
+    return IsShared() ? Spool().Waiting(error) : 0;
+}
+
+bool TArchive::DeliverWaiting(TDelivery* result, TArchiveError* error,
+                              const std::function<bool(const TDelivery&)>& afterBatch) {
+    if (!IsShared()) {
+        if (result)
+            *result = {};
+        return true;
+    }
+    if (!EnsureOpen(true, error)) {
+        if (result)
+            *result = {0, Spool().Waiting(nullptr)};
+        return false;
+    }
+    return Spool().Deliver(*this, result, error, afterBatch);
+}
+
+void TArchive::DeliverQuietly() {
+    if (Spool().Waiting(nullptr) > 0)
+        Spool().Deliver(*this, nullptr, nullptr);
+}
+
+std::vector<TArchiveEntry> TArchive::OldestEntries(int limit, TArchiveError* error) {
+    std::vector<TArchiveEntry> entries;
+    if (!EnsureOpen(false, error))
+        return entries;
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1, c.bytes FROM nconfig_entry e"
+                                 " JOIN nconfig_configuration c ON c.sha256 = e.sha256"
+                                 " ORDER BY e.taken_at, e.id LIMIT %2")
+                      .arg(kEntryColumns)
+                      .arg(std::max(limit, 0)));
+    if (!query.exec()) {
+        Fail(query.lastError(), error);
+        return entries;
+    }
+    while (query.next()) {
+        entries.push_back(ReadEntry(query));
+        entries.back().Configuration = query.value(12).toByteArray();
+    }
+    if (query.lastError().isValid())
+        Fail(query.lastError(), error);
+    return entries;
 }
 
 bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveError* error) {
@@ -246,7 +354,7 @@ std::vector<TArchiveDevice> TArchive::Devices(const QString& search, int limit, 
         device.Device.Version = query.value(2).toString();
         device.Device.Imei = query.value(3).toString();
         device.Device.Account = query.value(4).toString();
-        device.LastTakenAt = ArchiveTimeFromText(query.value(5).toString());
+        device.LastTakenAt = ArchiveTimeFromValue(query.value(5));
         device.Entries = query.value(6).toLongLong();
         devices.push_back(std::move(device));
     }
@@ -271,8 +379,8 @@ std::optional<TArchiveDevice> TArchive::Device(const QString& serial, TArchiveEr
     device.Entries = query.value(0).toLongLong();
     if (device.Entries == 0)
         return std::nullopt;
-    device.FirstTakenAt = ArchiveTimeFromText(query.value(1).toString());
-    device.LastTakenAt = ArchiveTimeFromText(query.value(2).toString());
+    device.FirstTakenAt = ArchiveTimeFromValue(query.value(1));
+    device.LastTakenAt = ArchiveTimeFromValue(query.value(2));
 
     query.prepare(QStringLiteral("SELECT model, version, imei, account FROM nconfig_entry WHERE serial = ?"
                                  " ORDER BY taken_at DESC, id DESC LIMIT 1"));
@@ -293,7 +401,7 @@ std::optional<TArchiveDevice> TArchive::Device(const QString& serial, TArchiveEr
         return std::nullopt;
     }
     if (query.next()) {
-        device.LastWrittenAt = ArchiveTimeFromText(query.value(0).toString());
+        device.LastWrittenAt = ArchiveTimeFromValue(query.value(0));
         device.LastWrittenBy = query.value(1).toString();
     }
     return device;

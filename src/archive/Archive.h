@@ -12,15 +12,25 @@
 //
 // Every call that can fail returns false (or nothing) and sets the error; a
 // failure never throws.
+//
+// A shared archive (on a server) has a local spool: an entry the server could
+// not take is kept there (Record says so in the error: KeptLocally, Waiting),
+// and waiting entries are delivered at the next successful use. A connection
+// the server dropped (a restart, the network gone) is opened again once, at
+// the next call.
 
 #include "ArchiveBackend.h"
 #include "ArchiveLocation.h"
 #include "ArchiveTypes.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class TArchiveSpool;
 
 class TArchive {
 public:
@@ -45,7 +55,29 @@ public:
     // Keeps an entry (made, when missing, with the latest schema). True also
     // when an entry with this id is already kept (it is not stored again).
     // An entry without a serial number has no device to belong to: NoSerial.
+    // A shared archive that cannot take it: false, the entry kept in the
+    // spool (error->KeptLocally, error->Waiting) when the spool could take it.
+    // After a server that did not answer, entries go straight to the spool
+    // for kUnreachableBackOffMs: a command that keeps several entries waits
+    // for the server once.
     bool Record(const TArchiveEntry& entry, TArchiveError* error);
+    static constexpr int kUnreachableBackOffMs = 30000;
+
+    // Whether the archive is shared (on a server), with a local spool.
+    bool IsShared() const { return m_location.Kind == TArchiveLocation::TKind::PostgreSql; }
+    // Entries waiting in the spool of a shared archive (0 for any other).
+    qint64 Waiting(TArchiveError* error);
+    struct TDelivery {
+        qint64 Delivered = 0;
+        qint64 Waiting = 0;
+    };
+    // Delivers the spool's entries to the shared archive (making its schema
+    // when missing and the role may). afterBatch as TArchiveSpool::Deliver.
+    bool DeliverWaiting(TDelivery* result, TArchiveError* error,
+                        const std::function<bool(const TDelivery&)>& afterBatch = {});
+
+    // The oldest entries with their configurations, at most limit of them.
+    std::vector<TArchiveEntry> OldestEntries(int limit, TArchiveError* error);
 
     // Devices by serial number, each with its identity as its latest entry
     // gives it and its number of entries. search (when not empty) keeps the
@@ -85,12 +117,19 @@ public:
 
 private:
     bool EnsureOpen(bool create, TArchiveError* error);
-    bool Fail(const class QSqlError& sqlError, TArchiveError* error) const;
+    bool Fail(const class QSqlError& sqlError, TArchiveError* error);
     void Close();
+    TArchiveSpool& Spool();
+    // Delivers what waits, when anything does; failures wait for next time.
+    void DeliverQuietly();
 
     TArchiveLocation m_location;
     std::unique_ptr<TArchiveBackend> m_backend;
     QString m_connectionName;
     bool m_open = false;
+    bool m_stale = false; // the server dropped the connection
     int m_schemaVersion = 0;
+    std::unique_ptr<TArchiveSpool> m_spool;
+    QElapsedTimer m_unreachable; // since the server last did not answer
+    TArchiveError m_unreachableError;
 };

@@ -61,6 +61,7 @@ void TArchiveRecorder::Record(const TArchiveEntry& entry) {
         [this, entry](TArchive& archive) {
             TArchiveError failure;
             archive.Record(entry, &failure);
+            ReportWaiting(archive, failure);
             QMetaObject::invokeMethod(
                 this,
                 [this, entry, failure] {
@@ -94,4 +95,23 @@ void TArchiveRecorder::Summarize(const QString& serial) {
         &error);
     if (!posted)
         emit Summarized(serial, std::nullopt, error);
+}
+
+void TArchiveRecorder::ReportWaiting(TArchive& archive, const TArchiveError& recorded) {
+    if (!archive.IsShared())
+        return;
+    const qint64 waiting = recorded.KeptLocally ? recorded.Waiting : archive.Waiting(nullptr);
+    QMetaObject::invokeMethod(
+        this, [this, waiting] { emit WaitingChanged(waiting); }, Qt::QueuedConnection);
+}
+
+void TArchiveRecorder::CountWaiting() {
+    TArchiveError error;
+    Post(
+        [this](TArchive& archive) {
+            ReportWaiting(archive, {});
+            QMetaObject::invokeMethod(
+                this, [this] { --m_pending; }, Qt::QueuedConnection);
+        },
+        &error);
 }

@@ -33,6 +33,9 @@ public:
     // What the archive holds of a device (nothing when it holds nothing of it,
     // or there is no archive yet); Summarized follows.
     void Summarize(const QString& serial);
+    // How many entries wait in the spool of a shared archive; WaitingChanged
+    // follows (for a shared archive only: no other has a spool).
+    void CountWaiting();
     // Calls handed over whose outcome has not been signalled yet.
     int Pending() const { return m_pending; }
     // The location in use; nothing before the first call or when it could not
@@ -43,11 +46,16 @@ signals:
     void Recorded(const TArchiveEntry& entry, const TArchiveError& error);
     void Summarized(const QString& serial, const std::optional<TArchiveDevice>& device,
                     const TArchiveError& error);
+    // The entries waiting for a shared archive, after every entry kept and
+    // every CountWaiting.
+    void WaitingChanged(qint64 waiting);
 
 private:
     // Runs job on the archive's thread (starting it when needed); false when
     // there is no archive to run it on (error set).
     bool Post(std::function<void(TArchive&)> job, TArchiveError* error);
+    // On the archive's thread: tells the caller's thread what waits.
+    void ReportWaiting(TArchive& archive, const TArchiveError& recorded);
 
     TLocationSource m_source;
     bool m_resolved = false;

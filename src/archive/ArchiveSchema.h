@@ -14,6 +14,9 @@
 //
 // The tables (every name begins with "nconfig_", so a shared database may hold
 // other things beside them):
+// SQLite keeps times as ISO 8601 texts in UTC ("2026-03-04T14:22:05.123Z"),
+// PostgreSQL as timestamptz; configurations are a BLOB and a bytea.
+//
 //   nconfig_schema            version, applied_at, tool_version
 //   nconfig_device            serial: one row per device, made once
 //   nconfig_configuration     sha256, size, bytes: each distinct configuration once
@@ -43,9 +46,18 @@ struct TArchiveDialect {
     QString BeginWrite;
     // The fault a database error of this kind of database stands for.
     TArchiveFault (*Classify)(const QSqlError& error) = nullptr;
+    // A query answering whether the table of versions exists (one row, one
+    // truth value), asked before it is read where reading a missing table
+    // would spoil the transaction; empty: the table is simply read.
+    QString VersionTableExists;
+    // Taken before migrating and given back after, so that programs migrating
+    // at once take turns; empty where the write lock of BeginWrite does it.
+    QString MigrationLock;
+    QString MigrationUnlock;
 };
 
 const TArchiveDialect& SqliteDialect();
+const TArchiveDialect& PostgresDialect();
 
 // The version of the archive's schema: 0 for a database without the table of
 // versions (empty, or not an archive), -1 with the error set when it cannot be

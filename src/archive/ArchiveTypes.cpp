@@ -72,3 +72,9 @@ QDateTime ArchiveTimeFromText(const QString& text) {
     time.setTimeSpec(Qt::UTC);
     return time;
 }
+
+QDateTime ArchiveTimeFromValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toUTC();
+    return ArchiveTimeFromText(value.toString());
+}

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // How an entry came about: after a read, a write (what the device holds after
@@ -58,6 +59,9 @@ QString ArchiveSha256(const QByteArray& bytes);
 // form sorts as the times do.
 QString ArchiveTimestamp(const QDateTime& time);
 QDateTime ArchiveTimeFromText(const QString& text);
+// A time as a database answers it: a text of the form above (SQLite), or a
+// time of its own (PostgreSQL's timestamptz).
+QDateTime ArchiveTimeFromValue(const QVariant& value);
 
 // A device in the archive: its identity as its latest entry gives it, and what
 // its entries tell.
@@ -76,6 +80,7 @@ enum class TArchiveFault {
     None,
     Off,               // the archive is switched off ("off")
     BadUrl,            // the URL names no archive the tool knows
+    PasswordInUrl,     // a server's URL with a password, which is never taken from there
     UnsupportedScheme, // a kind of archive this build cannot reach
     NoFolder,          // the archive's folder does not exist
     CannotCreate,      // a new archive could not be made there
@@ -90,6 +95,13 @@ enum class TArchiveFault {
     AmbiguousEntry,    // several entries begin with that id
     NoSerial,          // the device named no serial number: nothing to file it under
     Damaged,           // stored bytes that do not match their hash
+    // A shared archive on a server:
+    Unreachable,       // the server did not answer (refused, time-out, restarting, no network)
+    UnknownHost,       // the server's name is not known
+    LoginRefused,      // the server refused the user (wrong or missing password, unknown role)
+    NoDatabase,        // the server has no database of that name
+    NoRights,          // the role may not do what was asked (connect, read, add)
+    NoSchema,          // the database holds no archive and the role may not make one
     Failed,            // anything else the database reported
 };
 
@@ -97,5 +109,10 @@ struct TArchiveError {
     TArchiveFault Fault = TArchiveFault::None;
     QString Where;  // the file, or the server and database, for the message
     QString Detail; // the database's own words, or the version, untranslated
+    // A shared archive that could not take an entry: the entry was kept in the
+    // local spool instead, where Waiting entries (this one included) now wait
+    // for delivery. Not kept locally either when false.
+    bool KeptLocally = false;
+    qint64 Waiting = 0;
     bool IsSet() const { return Fault != TArchiveFault::None; }
 };

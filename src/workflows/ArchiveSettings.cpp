@@ -62,12 +62,21 @@ QString ArchiveFaultText(const TArchiveError& error) {
     case TArchiveFault::AmbiguousEntry: return Lookup(QStringLiteral("ArchiveAmbiguousEntry")).arg(error.Detail);
     case TArchiveFault::NoSerial: return Lookup(QStringLiteral("ArchiveNoSerial"));
     case TArchiveFault::Damaged: return Lookup(QStringLiteral("ArchiveDamaged")).arg(error.Detail);
+    case TArchiveFault::PasswordInUrl: return Lookup(QStringLiteral("ArchivePasswordInUrl")).arg(error.Where);
+    case TArchiveFault::Unreachable: return Lookup(QStringLiteral("ArchiveUnreachable")).arg(where, error.Detail);
+    case TArchiveFault::UnknownHost: return Lookup(QStringLiteral("ArchiveUnknownHost")).arg(where);
+    case TArchiveFault::LoginRefused: return Lookup(QStringLiteral("ArchiveLoginRefused")).arg(where);
+    case TArchiveFault::NoDatabase: return Lookup(QStringLiteral("ArchiveNoDatabase")).arg(where);
+    case TArchiveFault::NoRights: return Lookup(QStringLiteral("ArchiveNoRights")).arg(where, error.Detail);
+    case TArchiveFault::NoSchema: return Lookup(QStringLiteral("ArchiveNoSchema")).arg(where);
     case TArchiveFault::Failed: break;
     }
     return Lookup(QStringLiteral("ArchiveFailed")).arg(where, error.Detail);
 }
 
 QString ArchiveNotKeptText(const TArchiveError& error) {
+    if (error.KeptLocally)
+        return Lookup(QStringLiteral("ArchiveKeptLocally")).arg(ArchiveFaultText(error)).arg(error.Waiting);
     return ArchiveNotKeptText(ArchiveFaultText(error));
 }
 

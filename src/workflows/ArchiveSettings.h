@@ -28,6 +28,8 @@ TArchiveEntry NewArchiveEntry(TArchiveOperation operation, const TDeviceIdentity
 // The fault as a translated sentence ("The archive /x/a.sqlite is in use by
 // another program; try again.").
 QString ArchiveFaultText(const TArchiveError& error);
-// The one line that says an entry was not kept, and why.
+// The one line that says an entry was not kept, and why; or, for a shared
+// archive that could not take it, that it was kept locally and how many
+// entries wait for delivery.
 QString ArchiveNotKeptText(const TArchiveError& error);
 QString ArchiveNotKeptText(const QString& reason);

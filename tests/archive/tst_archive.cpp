@@ -1,6 +1,7 @@
 // The archive on SQLite files in temporary folders.
 
 #include "Archive.h"
+#include "ArchiveBehaviour.h"
 #include "ArchiveLocation.h"
 #include "ArchiveRecorder.h"
 #include "SqliteBackend.h"
@@ -28,22 +29,6 @@ TArchiveLocation SqliteAt(const QString& path) {
     location.Path = path;
     location.Url = QStringLiteral("sqlite:") + path;
     return location;
-}
-
-TDeviceIdentity Identity(const QString& serial, const QString& model = QStringLiteral("Dev: N20D"),
-                         const QString& imei = QStringLiteral("356938035643809"),
-                         const QString& account = QStringLiteral("1234")) {
-    return {serial, model, QStringLiteral("Ver: 1.27"), imei, account};
-}
-
-TArchiveEntry Entry(TArchiveOperation operation, const TDeviceIdentity& device, const QByteArray& bytes,
-                    const QString& who = QStringLiteral("anna")) {
-    return MakeArchiveEntry(operation, device, bytes, who, QStringLiteral("bench-pc"));
-}
-
-// A configuration as a settings file holds it.
-QByteArray Configuration(const QByteArray& account) {
-    return "010" + account + "\r\n030internet\r\n\r\n100Office\r\n\r\n";
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -82,8 +67,16 @@ private:
 
 } // namespace
 
-class TestArchive : public QObject {
+class TestArchive : public TArchiveBehaviour {
     Q_OBJECT
+
+    QTemporaryDir m_folder;
+    int m_archives = 0;
+
+protected:
+    TArchiveLocation FreshArchive() override {
+        return SqliteAt(m_folder.filePath(QStringLiteral("a%1.sqlite").arg(++m_archives)));
+    }
 
 private slots:
     void initTestCase() { QVERIFY(QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))); }
@@ -144,156 +137,104 @@ private slots:
         QCOMPARE(QCoreApplication::applicationName(), before);
     }
 
-    void location_postgresqlIsNotReachedByThisBuild() {
-        TArchiveError error;
-        const auto location = ParseArchiveUrl(QStringLiteral("postgresql://office/nconfig"), &error);
-        QVERIFY(location);
-        TArchive archive(*location);
-        QVERIFY(!archive.Open(true, &error));
-        QCOMPARE(error.Fault, TArchiveFault::UnsupportedScheme);
-    }
-
-    // --- recording and what the archive tells
-    void record_devicesHistoryAndEntries() {
-        QTemporaryDir dir;
-        TArchive archive(SqliteAt(dir.filePath(QStringLiteral("a.sqlite"))));
-        TArchiveError error;
-        const TArchiveEntry first = Entry(TArchiveOperation::Read, Identity("000111"), Configuration("1234"));
-        QTest::qWait(2);
-        const TArchiveEntry second =
-            Entry(TArchiveOperation::Write, Identity("000111", "Dev: N20D", "356938035643809", "ABCD"),
-                  Configuration("ABCD"), QStringLiteral("ben"));
-        QTest::qWait(2);
-        const TArchiveEntry third = Entry(TArchiveOperation::Read, Identity("000111", "Dev: N20D", "356938035643809",
-                                                                            "ABCD"),
-                                          Configuration("ABCD"), QStringLiteral("carl"));
-        const TArchiveEntry other =
-            Entry(TArchiveOperation::Import, Identity("9_9%9", "Dev: N05", "", "0042"), Configuration("0042"));
-        for (const TArchiveEntry& entry : {third, first, other, second}) // the order of delivery does not matter
-            QVERIFY2(archive.Record(entry, &error), qPrintable(error.Detail));
-
-        const std::vector<TArchiveDevice> devices = archive.Devices({}, -1, 0, &error);
-        QCOMPARE(devices.size(), std::size_t(2));
-        QCOMPARE(devices[0].Device.Serial, QStringLiteral("000111"));
-        QCOMPARE(devices[0].Entries, qint64(3));
-        QCOMPARE(devices[0].Device.Account, QStringLiteral("ABCD")); // as its latest entry has it
-        QCOMPARE(devices[0].LastTakenAt, third.TakenAt);
-        QCOMPARE(devices[1].Device.Serial, QStringLiteral("9_9%9"));
-
-        const std::vector<TArchiveEntry> history = archive.History(QStringLiteral("000111"), &error);
-        QCOMPARE(history.size(), std::size_t(3));
-        QCOMPARE(history[0].Id, first.Id); // oldest first
-        QCOMPARE(history[1].Id, second.Id);
-        QCOMPARE(history[1].Operation, TArchiveOperation::Write);
-        QCOMPARE(history[1].Operator, QStringLiteral("ben"));
-        QCOMPARE(history[1].Machine, QStringLiteral("bench-pc"));
-        QCOMPARE(history[1].ToolVersion, QStringLiteral(NCONFIG_VERSION));
-        QCOMPARE(history[1].Sha256, ArchiveSha256(Configuration("ABCD")));
-        QVERIFY(history[1].Configuration.isEmpty());
-
-        const std::optional<TArchiveDevice> device = archive.Device(QStringLiteral("000111"), &error);
-        QVERIFY(device);
-        QCOMPARE(device->Entries, qint64(3));
-        QCOMPARE(device->FirstTakenAt, first.TakenAt);
-        QCOMPARE(device->LastWrittenAt, second.TakenAt);
-        QCOMPARE(device->LastWrittenBy, QStringLiteral("ben"));
-        QVERIFY(!archive.Device(QStringLiteral("nobody"), &error));
-        QVERIFY(!error.IsSet());
-    }
-
-    void search_matchesAnyIdentityTheDeviceHasShown_data() {
-        QTest::addColumn<QString>("search");
-        QTest::addColumn<QStringList>("serials");
-        QTest::newRow("part of a serial") << "0011" << QStringList{"000111"};
-        QTest::newRow("model, other case") << "n05" << QStringList{"9_9%9"};
-        QTest::newRow("IMEI") << "5643809" << QStringList{"000111"};
-        QTest::newRow("current account") << "abcd" << QStringList{"000111"};
-        QTest::newRow("an earlier account") << "1234" << QStringList{"000111"};
-        QTest::newRow("percent taken literally") << "%" << QStringList{"9_9%9"};
-        QTest::newRow("underscore taken literally") << "9_9" << QStringList{"9_9%9"};
-        QTest::newRow("both models") << "dev: n" << QStringList{"000111", "9_9%9"};
-        QTest::newRow("nothing") << "zzz" << QStringList{};
-    }
-    void search_matchesAnyIdentityTheDeviceHasShown() {
-        QFETCH(QString, search);
-        QFETCH(QStringList, serials);
-        QTemporaryDir dir;
-        TArchive archive(SqliteAt(dir.filePath(QStringLiteral("a.sqlite"))));
-        TArchiveError error;
-        QVERIFY(archive.Record(Entry(TArchiveOperation::Read, Identity("000111"), Configuration("1234")), &error));
-        QVERIFY(archive.Record(Entry(TArchiveOperation::Write,
-                                     Identity("000111", "Dev: N20D", "356938035643809", "ABCD"),
-                                     Configuration("ABCD")),
-                               &error));
-        QVERIFY(archive.Record(Entry(TArchiveOperation::Read, Identity("9_9%9", "Dev: N05", "", "0042"),
-                                     Configuration("0042")),
-                               &error));
-        QStringList found;
-        for (const TArchiveDevice& device : archive.Devices(search, -1, 0, &error))
-            found << device.Device.Serial;
-        QVERIFY(!error.IsSet());
-        QCOMPARE(found, serials);
-    }
-
-    void entry_byIdOrUniqueBeginning_data() {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<int>("found"); // 1 or 2: the entry; 0: the fault
+    // A server's URL: its parts, libpq's options it may carry, and never a password.
+    void location_postgresqlUrl_data() {
+        QTest::addColumn<QString>("url");
         QTest::addColumn<TArchiveFault>("fault");
-        QTest::newRow("whole id") << "aaaaaaaa-0000-4000-8000-000000000001" << 1 << TArchiveFault::None;
-        QTest::newRow("upper case") << "AAAAAAAA-0000-4000-8000-000000000002" << 2 << TArchiveFault::None;
-        QTest::newRow("unique beginning") << "aaaaaaaa-0000-4000-8000-0000000000" << 0
-                                          << TArchiveFault::AmbiguousEntry;
-        QTest::newRow("beginning of one") << "aaaaaaaa-0000-4000-8000-00000000000" << 0
-                                          << TArchiveFault::AmbiguousEntry;
-        QTest::newRow("other beginning") << "bbbbbbbb" << 0 << TArchiveFault::NoSuchEntry;
-        QTest::newRow("too short") << "aaaa" << 0 << TArchiveFault::NoSuchEntry;
-        QTest::newRow("wildcard refused") << "aaaaaaa%" << 0 << TArchiveFault::NoSuchEntry;
-        QTest::newRow("eight characters") << "cccccccc" << 3 << TArchiveFault::None;
+        QTest::addColumn<QString>("parts"); // user|host|port|database|options, or what the message shows
+        QTest::newRow("all parts") << "postgresql://anna@db.example.com:5433/nconfig?sslmode=verify-full"
+                                   << TArchiveFault::None << "anna|db.example.com|5433|nconfig|sslmode=verify-full";
+        QTest::newRow("default port and role") << "postgresql://office/nconfig" << TArchiveFault::None
+                                               << "|office|5432|nconfig|";
+        QTest::newRow("short scheme, IPv6, escaped names")
+            << "postgres://j%C3%BCrgen@[::1]/shared%20archive?sslrootcert=/etc/ca.pem&application_name=bench"
+            << TArchiveFault::None << "jürgen|::1|5432|shared archive|sslrootcert=/etc/ca.pem,application_name=bench";
+        QTest::newRow("password") << "postgresql://anna:hunter2@db/nconfig" << TArchiveFault::PasswordInUrl
+                                  << "postgresql://anna:***@db/nconfig";
+        QTest::newRow("password with an @") << "postgresql://anna:p@ss@db/nconfig" << TArchiveFault::PasswordInUrl
+                                            << "postgresql://anna:***@db/nconfig";
+        QTest::newRow("password option") << "postgresql://anna@db/nconfig?password=hunter2"
+                                         << TArchiveFault::PasswordInUrl << "";
+        QTest::newRow("no database") << "postgresql://db/" << TArchiveFault::BadUrl << "";
+        QTest::newRow("no host") << "postgresql:///nconfig" << TArchiveFault::BadUrl << "";
+        QTest::newRow("unknown sslmode") << "postgresql://db/n?sslmode=maybe" << TArchiveFault::BadUrl << "";
+        QTest::newRow("unknown option") << "postgresql://db/n?host=other" << TArchiveFault::BadUrl << "";
+        QTest::newRow("option smuggling another") << "postgresql://db/n?sslcert=a%20host=evil" << TArchiveFault::BadUrl
+                                                  << "";
     }
-    void entry_byIdOrUniqueBeginning() {
-        QFETCH(QString, id);
-        QFETCH(int, found);
+    void location_postgresqlUrl() {
+        QFETCH(QString, url);
         QFETCH(TArchiveFault, fault);
-        QTemporaryDir dir;
-        TArchive archive(SqliteAt(dir.filePath(QStringLiteral("a.sqlite"))));
+        QFETCH(QString, parts);
         TArchiveError error;
-        const QStringList ids{"aaaaaaaa-0000-4000-8000-000000000001", "aaaaaaaa-0000-4000-8000-000000000002",
-                              "cccccccc-0000-4000-8000-000000000003"};
-        for (int i = 0; i < ids.size(); ++i) {
-            TArchiveEntry entry =
-                Entry(TArchiveOperation::Read, Identity(QStringLiteral("1")), Configuration(QByteArray::number(i)));
-            entry.Id = ids[i];
-            QVERIFY(archive.Record(entry, &error));
-        }
-        const std::optional<TArchiveEntry> entry = archive.Entry(id, &error);
-        if (found == 0) {
-            QVERIFY(!entry);
+        const std::optional<TArchiveLocation> location = ParseArchiveUrl(url, &error);
+        if (fault != TArchiveFault::None) {
+            QVERIFY(!location);
             QCOMPARE(error.Fault, fault);
+            QVERIFY(!error.Where.contains(QStringLiteral("hunter2")));
+            QVERIFY(!error.Where.contains(QStringLiteral("p@ss")));
+            if (!parts.isEmpty())
+                QCOMPARE(error.Where, parts);
             return;
         }
-        QVERIFY2(entry, qPrintable(error.Detail));
-        QCOMPARE(entry->Id, ids[found - 1]);
-        QCOMPARE(entry->Configuration, Configuration(QByteArray::number(found - 1)));
+        QVERIFY2(location, qPrintable(QString::number(int(error.Fault))));
+        QCOMPARE(location->Kind, TArchiveLocation::TKind::PostgreSql);
+        QStringList options;
+        for (const auto& [key, value] : location->Options)
+            options << key + QLatin1Char('=') + value;
+        QCOMPARE(QStringList({location->User, location->Host, QString::number(location->Port), location->Database,
+                              options.join(QLatin1Char(','))})
+                     .join(QLatin1Char('|')),
+                 parts);
+        // One spool per server and database, beside the default archive.
+        QCOMPARE(QFileInfo(location->SpoolPath).absolutePath(),
+                 QFileInfo(DefaultArchivePath()).absolutePath() + QStringLiteral("/spool"));
+        QCOMPARE(location->SpoolPath, SpoolPathFor(location->Host, location->Port, location->Database));
     }
 
-    // Every byte comes back as it went in, a settings file's CR LF, NUL and
-    // Ctrl+Z included.
-    void entry_bytesComeBackExactly() {
-        QTemporaryDir dir;
-        TArchive archive(SqliteAt(dir.filePath(QStringLiteral("a.sqlite"))));
-        QByteArray bytes;
-        for (int i = 0; i < 256; ++i)
-            bytes += char(i);
-        bytes += Configuration("1234");
-        const TArchiveEntry entry = Entry(TArchiveOperation::Read, Identity("1"), bytes);
+    // What the server or libpq said, as the fault the user is told.
+    void postgresFaults_fromTheServersWords_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TArchiveFault>("fault");
+        QTest::newRow("wrong password") << "" << "connection to server at \"db\" (10.0.0.1), port 5432 failed: "
+                                                "FATAL:  password authentication failed for user \"anna\""
+                                         << TArchiveFault::LoginRefused;
+        QTest::newRow("no password") << "" << "connection to server at \"db\", port 5432 failed: "
+                                             "fe_sendauth: no password supplied" << TArchiveFault::LoginRefused;
+        QTest::newRow("unknown host") << "" << "could not translate host name \"dbx\" to address: Name or service "
+                                               "not known" << TArchiveFault::UnknownHost;
+        QTest::newRow("no database") << "" << "connection to server at \"db\", port 5432 failed: FATAL:  "
+                                              "database \"nconfig\" does not exist" << TArchiveFault::NoDatabase;
+        QTest::newRow("no connect right") << "" << "FATAL:  permission denied for database \"nconfig\""
+                                          << TArchiveFault::NoRights;
+        QTest::newRow("refused") << "" << "connection to server at \"db\", port 5432 failed: Connection refused"
+                                 << TArchiveFault::Unreachable;
+        QTest::newRow("time-out") << "" << "connection to server at \"db\", port 5432 failed: timeout expired"
+                                  << TArchiveFault::Unreachable;
+        QTest::newRow("connection lost") << "" << "server closed the connection unexpectedly"
+                                         << TArchiveFault::Unreachable;
+        QTest::newRow("starting up") << "57P03" << "FATAL:  the database system is starting up"
+                                     << TArchiveFault::Unreachable;
+        QTest::newRow("shut down") << "57P01" << "FATAL:  terminating connection due to administrator command"
+                                   << TArchiveFault::Unreachable;
+        QTest::newRow("no rights") << "42501" << "ERROR:  permission denied for table nconfig_entry"
+                                   << TArchiveFault::NoRights;
+        QTest::newRow("disk full") << "53100" << "ERROR:  could not extend file" << TArchiveFault::DiskFull;
+        QTest::newRow("standby") << "25006" << "ERROR:  cannot execute INSERT in a read-only transaction"
+                                 << TArchiveFault::ReadOnly;
+        QTest::newRow("deadlock") << "40P01" << "ERROR:  deadlock detected" << TArchiveFault::Locked;
+        QTest::newRow("anything else") << "22P02" << "ERROR:  invalid input syntax" << TArchiveFault::Failed;
+    }
+    void postgresFaults_fromTheServersWords() {
+        QFETCH(QString, state);
+        QFETCH(QString, text);
+        QFETCH(TArchiveFault, fault);
+        const QSqlError sqlError(QStringLiteral("QPSQL: Unable to connect"), text, QSqlError::ConnectionError, state);
         TArchiveError error;
-        QVERIFY(archive.Record(entry, &error));
-        TArchive again(archive.Location());
-        const std::optional<TArchiveEntry> back = again.Entry(entry.Id, &error);
-        QVERIFY(back);
-        QCOMPARE(back->Configuration, bytes);
-        QCOMPARE(back->Sha256, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-        QCOMPARE(back->TakenAt, entry.TakenAt);
+        SetSqlFault(&error, PostgresDialect(), sqlError, QStringLiteral("postgresql://db:5432/nconfig"));
+        QCOMPARE(error.Fault, fault);
+        QCOMPARE(error.Detail, text.section(QLatin1Char('\n'), 0, 0));
     }
 
     void entry_damagedBytesAreNotHandedOut() {
@@ -312,36 +253,6 @@ private slots:
         TArchive archive(SqliteAt(path));
         QVERIFY(!archive.Entry(entry.Id, &error));
         QCOMPARE(error.Fault, TArchiveFault::Damaged);
-    }
-
-    // Identical configurations are stored once; an entry delivered twice is kept once.
-    void dedup_identicalBytesOnceAndEntriesByTheirId() {
-        QTemporaryDir dir;
-        TArchive archive(SqliteAt(dir.filePath(QStringLiteral("a.sqlite"))));
-        TArchiveError error;
-        const TArchiveEntry a = Entry(TArchiveOperation::Read, Identity("1"), Configuration("1234"));
-        const TArchiveEntry b = Entry(TArchiveOperation::Write, Identity("2"), Configuration("1234"));
-        const TArchiveEntry c = Entry(TArchiveOperation::Read, Identity("1"), Configuration("4321"));
-        for (const TArchiveEntry& entry : {a, b, c, a, a})
-            QVERIFY(archive.Record(entry, &error));
-        const auto figures = archive.Statistics(&error);
-        QVERIFY(figures);
-        QCOMPARE(figures->Entries, qint64(3));
-        QCOMPARE(figures->Devices, qint64(2));
-        QCOMPARE(figures->Configurations, qint64(2));
-        QCOMPARE(figures->EntryBytes, qint64(3 * Configuration("1234").size()));
-        QCOMPARE(figures->StoredBytes, qint64(2 * Configuration("1234").size()));
-        // The entries hold the same configuration row.
-        QCOMPARE(archive.Entry(b.Id, &error)->Configuration, Configuration("1234"));
-    }
-
-    void record_withoutSerialIsRefused() {
-        QTemporaryDir dir;
-        TArchive archive(SqliteAt(dir.filePath(QStringLiteral("a.sqlite"))));
-        TArchiveError error;
-        QVERIFY(!archive.Record(Entry(TArchiveOperation::Read, Identity(QStringLiteral(" ")), "x"), &error));
-        QCOMPARE(error.Fault, TArchiveFault::NoSerial);
-        QVERIFY(!QFile::exists(archive.Location().Path)); // nothing was made for it
     }
 
     // --- the file
