@@ -513,7 +513,7 @@ int PaintReport(const TReport& report, QPagedPaintDevice& device) {
     return pages;
 }
 
-QByteArray ReportPdf(const TReport& report) {
+QByteArray ReportPdf(const TReport& report, int* pages) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -525,14 +525,17 @@ QByteArray ReportPdf(const TReport& report) {
             Text("ReportTitle") + QLatin1Char(' ') + ModelShown(report.Device.Model) +
             (report.Device.Serial.isEmpty() ? QString() : QLatin1Char(' ') + report.Device.Serial));
         writer.setCreator(ReportToolName() + QLatin1Char(' ') + ReportToolVersion());
-        if (PaintReport(report, writer) == 0)
+        const int painted = PaintReport(report, writer);
+        if (pages)
+            *pages = painted;
+        if (painted == 0)
             return {};
     }
     return bytes;
 }
 
-bool WriteReportPdf(const TReport& report, const QString& fileName, QString* error) {
-    const QByteArray pdf = ReportPdf(report);
+bool WriteReportPdf(const TReport& report, const QString& fileName, QString* error, int* pages) {
+    const QByteArray pdf = ReportPdf(report, pages);
     if (pdf.isEmpty()) {
         if (error)
             *error = QStringLiteral("the report could not be laid out");

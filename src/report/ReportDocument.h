@@ -29,10 +29,11 @@ QMarginsF ReportMargins();
 // cannot be painted on.
 int PaintReport(const TReport& report, QPagedPaintDevice& device);
 
-// The report as a PDF document on ReportPageSize() paper.
-QByteArray ReportPdf(const TReport& report);
+// The report as a PDF document on ReportPageSize() paper; `pages` (when
+// given) receives its number of pages.
+QByteArray ReportPdf(const TReport& report, int* pages = nullptr);
 
 // Writes the report as a PDF file, whole or not at all: the file appears (or
 // replaces an earlier one) only complete, and only a regular file is
 // replaced. False with a short reason (English, for the command line).
-bool WriteReportPdf(const TReport& report, const QString& fileName, QString* error = nullptr);
+bool WriteReportPdf(const TReport& report, const QString& fileName, QString* error = nullptr, int* pages = nullptr);

@@ -198,10 +198,12 @@ int ReportCommand(const cli::Args& args) {
     if (other)
         AddReportChanges(report, pages->Catalogue(), other->Blocks, other->Source);
     QString reason;
-    if (!WriteReportPdf(report, options.output, &reason)) {
+    int written = 0;
+    if (!WriteReportPdf(report, options.output, &reason, &written)) {
         PrintError(ConsoleText(Lookup(QStringLiteral("ReportNotWritten")).arg(options.output, reason)));
         return cli::Failed;
     }
+    std::cout << ConsoleText(Lookup(QStringLiteral("ReportWritten")).arg(options.output).arg(written)) << '\n';
     return cli::Ok;
 }
 
