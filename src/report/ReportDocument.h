@@ -36,4 +36,5 @@ QByteArray ReportPdf(const TReport& report, int* pages = nullptr);
 // Writes the report as a PDF file, whole or not at all: the file appears (or
 // replaces an earlier one) only complete, and only a regular file is
 // replaced. False with a short reason (English, for the command line).
-bool WriteReportPdf(const TReport& report, const QString& fileName, QString* error = nullptr, int* pages = nullptr);
+bool WriteReportPdf(const TReport& report, const QString& fileName, QString* error = nullptr,
+                    int* pages = nullptr);

@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "ComPort.h"
 #include "CompareSettingsForm.h"
+#include "ReportForm.h"
 #include "ConfigurationFlow.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
@@ -142,6 +143,10 @@ void TMainFormFrm::CreateMenu() {
     CompareWithFileMenuMmi = FileMenuMmi->addAction(QString());
     CompareWithFileMenuMmi->setObjectName(QStringLiteral("CompareWithFileMenuMmi"));
     connect(CompareWithFileMenuMmi, &QAction::triggered, this, &TMainFormFrm::CompareWithFileMenuMmiClick);
+    ReportMenuMmi = FileMenuMmi->addAction(QString());
+    ReportMenuMmi->setObjectName(QStringLiteral("ReportMenuMmi"));
+    ReportMenuMmi->setShortcut(QKeySequence::Print);
+    connect(ReportMenuMmi, &QAction::triggered, this, &TMainFormFrm::ReportMenuMmiClick);
     NoNameMmi = FileMenuMmi->addSeparator();
     NoNameMmi->setObjectName(QStringLiteral("NoNameMmi"));
     ExitMenuMmi = FileMenuMmi->addAction(QString());
@@ -496,6 +501,7 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
                                    ComportTbs};
     m_firmwareBusy = busy;
     CompareWithFileMenuMmi->setEnabled(!busy);
+    ReportMenuMmi->setEnabled(!busy);
     if (m_connections)
         m_connections->SetIdleTimer(!busy);
     for (QWidget* control : commands)
@@ -592,6 +598,14 @@ void TMainFormFrm::CompareWithFileMenuMmiClick() {
     if (WorkflowRunning())
         return;
     CompareWithSettingsFile(*m_catalogue, this);
+}
+
+void TMainFormFrm::ReportMenuMmiClick() {
+    // As the compare: nothing while a command waits for the device (the pages
+    // are changing under it).
+    if (WorkflowRunning())
+        return;
+    ShowReport(*m_catalogue, this);
 }
 
 void TMainFormFrm::DispatchPacket(const TPacket& packet) {

@@ -72,6 +72,8 @@ public:
     void OpenBtnClick();
     void OpenLastBtnClick();
     void CompareWithFileMenuMmiClick();
+    // The commissioning report of the pages: preview, print, PDF.
+    void ReportMenuMmiClick();
 
     // Link host. The access level rule: full access unless an N20 family
     // device was logged into with another code than its installer code.
@@ -119,6 +121,7 @@ public:
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
     QAction* CompareWithFileMenuMmi = nullptr;
+    QAction* ReportMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;
     QAction* AboutMenuMmi = nullptr;

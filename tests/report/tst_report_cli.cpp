@@ -36,7 +36,8 @@ TCatalogueServices NoNetwork() {
 // The settings file a Save writes after reading a device of the emulator,
 // with some items changed.
 QByteArray SettingsFileOf(EmulatorFamily family, const TPacketDataArray& changes = {}) {
-    THeadlessCatalogue read(DeviceEmulator::ModelText(family), DeviceEmulator::DefaultVersion(family), NoNetwork());
+    THeadlessCatalogue read(DeviceEmulator::ModelText(family), DeviceEmulator::DefaultVersion(family),
+                            NoNetwork());
     TPacketArray blocks;
     for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(family)) {
         blocks.emplace_back();
@@ -81,14 +82,17 @@ private slots:
         QVERIFY(m_dir.isValid());
         // The tool reads the preferences of a folder of this test's own.
         m_settings = std::make_unique<TempSettings>();
-        m_settingsDir = std::make_unique<ScopedEnvironment>("NCONFIG_SETTINGS_DIR", m_settings->path().toUtf8());
-        SettingsStore::writeString(kNconfigKey, QStringLiteral("Operator"), QStringLiteral("Anna Berg"), true);
+        m_settingsDir =
+            std::make_unique<ScopedEnvironment>("NCONFIG_SETTINGS_DIR", m_settings->path().toUtf8());
+        SettingsStore::writeString(kNconfigKey, QStringLiteral("Operator"), QStringLiteral("Anna Berg"),
+                                   true);
         QVERIFY(WriteFile(Path(QStringLiteral("n20d.nst")),
                           SettingsFileOf(EmulatorFamily::N20D, {{"032", "Pa55word"}})));
         QVERIFY(WriteFile(Path(QStringLiteral("before.nst")),
                           SettingsFileOf(EmulatorFamily::N20D, {{"030", "old.apn"}})));
         QVERIFY(WriteFile(Path(QStringLiteral("hello.txt")), "Hello world\nThis is a letter.\n"));
-        QVERIFY(WriteFile(Path(QStringLiteral("picture.png")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        QVERIFY(
+            WriteFile(Path(QStringLiteral("picture.png")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
     }
 
     // The report of a file in the language asked for (or Nconfig's), on the
@@ -100,14 +104,17 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("paper");
         QTest::newRow("English on A4") << QStringList{} << "English" << QByteArray("de_DE.UTF-8")
-                                        << QStringList{"Commissioning report", "General settings", "Model N20D",
-                                                       "Firmware version 1.27", "Operator Anna Berg",
-                                                       "settings file n20d.nst", "Page 1 of"}
-                                        << "(A4)";
-        QTest::newRow("Nconfig's German") << QStringList{} << "Deutsch" << QByteArray("C")
-                                           << QStringList{"Inbetriebnahmeprotokoll", "Allgemeine Einstellungen",
-                                                          "Seite 1 von"}
-                                           << "(A4)";
+                                       << QStringList{"Commissioning report",
+                                                      "General settings",
+                                                      "Model N20D",
+                                                      "Firmware version 1.27",
+                                                      "Operator Anna Berg",
+                                                      "settings file n20d.nst",
+                                                      "Page 1 of"}
+                                       << "(A4)";
+        QTest::newRow("Nconfig's German")
+            << QStringList{} << "Deutsch" << QByteArray("C")
+            << QStringList{"Inbetriebnahmeprotokoll", "Allgemeine Einstellungen", "Seite 1 von"} << "(A4)";
         QTest::newRow("German asked on Letter")
             << QStringList{"--lang", "de"} << "English" << QByteArray("en_US.UTF-8")
             << QStringList{"Inbetriebnahmeprotokoll", "Benutzer 1 \u2013", "Passwort 1 \u25CF"} << "(letter)";
@@ -126,16 +133,16 @@ private slots:
         const ScopedEnvironment lang("LANG", locale);
         const QString pdf = Path(QStringLiteral("file.pdf"));
         QFile::remove(pdf);
-        const TToolRun run =
-            RunTool(QStringLiteral("nconfig-cli"),
-                    QStringList{"report", "-i", Path(QStringLiteral("n20d.nst")), "--model", "n20d", "--version", "1.27",
-                                "-o", pdf} +
-                        options);
+        const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
+                                     QStringList{"report", "-i", Path(QStringLiteral("n20d.nst")), "--model",
+                                                 "n20d", "--version", "1.27", "-o", pdf} +
+                                         options);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString text = Words(PdfText(pdf));
         for (const QString& part : expected)
             QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" in ") + text.left(600)));
-        QCOMPARE(text.contains(QStringLiteral("Pa55word")), options.contains(QStringLiteral("--show-secrets")));
+        QCOMPARE(text.contains(QStringLiteral("Pa55word")),
+                 options.contains(QStringLiteral("--show-secrets")));
         QVERIFY2(PageSize(pdf).contains(paper), qPrintable(PageSize(pdf)));
         QVERIFY(run.out.contains(pdf));
     }
@@ -146,14 +153,15 @@ private slots:
         const QString file = Path(QStringLiteral("archive.sqlite"));
         const std::optional<TArchiveLocation> location = ParseArchiveUrl(QStringLiteral("sqlite:") + file);
         QVERIFY(location);
-        TDeviceIdentity device{QStringLiteral("000777001"), QStringLiteral("Dev: N20D"), QStringLiteral("Ver: 1.27"),
-                               QStringLiteral("356938035643809"), QStringLiteral("1A2B")};
-        const TArchiveEntry before = MakeArchiveEntry(TArchiveOperation::Read, device,
-                                                      ReadFile(Path(QStringLiteral("before.nst"))),
-                                                      QStringLiteral("Carl"), QStringLiteral("van"));
-        const TArchiveEntry after = MakeArchiveEntry(TArchiveOperation::Write, device,
-                                                     ReadFile(Path(QStringLiteral("n20d.nst"))),
-                                                     QStringLiteral("Carl"), QStringLiteral("van"));
+        TDeviceIdentity device{QStringLiteral("000777001"), QStringLiteral("Dev: N20D"),
+                               QStringLiteral("Ver: 1.27"), QStringLiteral("356938035643809"),
+                               QStringLiteral("1A2B")};
+        const TArchiveEntry before =
+            MakeArchiveEntry(TArchiveOperation::Read, device, ReadFile(Path(QStringLiteral("before.nst"))),
+                             QStringLiteral("Carl"), QStringLiteral("van"));
+        const TArchiveEntry after =
+            MakeArchiveEntry(TArchiveOperation::Write, device, ReadFile(Path(QStringLiteral("n20d.nst"))),
+                             QStringLiteral("Carl"), QStringLiteral("van"));
         {
             TArchive archive(*location);
             TArchiveError error;
@@ -165,9 +173,10 @@ private slots:
                                       "--archive", "sqlite:" + file, "--lang", "en", "-o", pdf});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString text = Words(PdfText(pdf));
-        for (const QString& part : {QStringLiteral("Serial number 000777001"), QStringLiteral("IMEI 356938035643809"),
-                                    QStringLiteral("Firmware version 1.27"), QStringLiteral("archive entry ") + after.Id.left(8),
-                                    QStringLiteral("Changes"), QStringLiteral("APN 1 old.apn internet")})
+        for (const QString& part :
+             {QStringLiteral("Serial number 000777001"), QStringLiteral("IMEI 356938035643809"),
+              QStringLiteral("Firmware version 1.27"), QStringLiteral("archive entry ") + after.Id.left(8),
+              QStringLiteral("Changes"), QStringLiteral("APN 1 old.apn internet")})
             QVERIFY2(text.contains(part), qPrintable(part));
     }
 
@@ -175,17 +184,21 @@ private slots:
     void refusedInput_leavesNoPdf_data() {
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a settings file") << QStringList{"-i", "@hello.txt", "--model", "N20D"} << "hello.txt";
+        QTest::newRow("not a settings file")
+            << QStringList{"-i", "@hello.txt", "--model", "N20D"} << "hello.txt";
         QTest::newRow("a picture") << QStringList{"-i", "@picture.png", "--model", "N20D"} << "picture.png";
         QTest::newRow("missing file") << QStringList{"-i", "@none.nst", "--model", "N20D"} << "none.nst";
-        QTest::newRow("unknown model") << QStringList{"-i", "@n20d.nst", "--model", "N99"} << "\"N99\" is not a model";
+        QTest::newRow("unknown model")
+            << QStringList{"-i", "@n20d.nst", "--model", "N99"} << "\"N99\" is not a model";
         QTest::newRow("a longer model text") << QStringList{"-i", "@n20d.nst", "--model", "N20DX"} << "N20DX";
         QTest::newRow("compared with no settings file")
             << QStringList{"-i", "@n20d.nst", "--model", "N20D", "--compare", "@hello.txt"} << "hello.txt";
-        QTest::newRow("no archive there") << QStringList{"--archive-id", "12345678", "--archive", "sqlite:@none.sqlite"}
-                                          << "There is no archive";
-        QTest::newRow("no such entry") << QStringList{"--archive-id", "ffffffff", "--archive", "sqlite:@archive.sqlite"}
-                                       << "holds no entry ffffffff";
+        QTest::newRow("no archive there")
+            << QStringList{"--archive-id", "12345678", "--archive", "sqlite:@none.sqlite"}
+            << "There is no archive";
+        QTest::newRow("no such entry")
+            << QStringList{"--archive-id", "ffffffff", "--archive", "sqlite:@archive.sqlite"}
+            << "holds no entry ffffffff";
     }
     void refusedInput_leavesNoPdf() {
         QFETCH(QStringList, input);
@@ -194,13 +207,15 @@ private slots:
             arg.replace(QLatin1Char('@'), m_dir.path() + QLatin1Char('/'));
         const QString pdf = Path(QStringLiteral("refused.pdf"));
         QFile::remove(pdf);
-        TToolRun run = RunTool(QStringLiteral("nconfig-cli"), QStringList{"report", "--lang", "en", "-o", pdf} + input);
+        TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"), QStringList{"report", "--lang", "en", "-o", pdf} + input);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!QFile::exists(pdf));
 
         QVERIFY(WriteFile(pdf, "earlier report"));
-        run = RunTool(QStringLiteral("nconfig-cli"), QStringList{"report", "--lang", "en", "-o", pdf} + input);
+        run =
+            RunTool(QStringLiteral("nconfig-cli"), QStringList{"report", "--lang", "en", "-o", pdf} + input);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(ReadFile(pdf), QByteArray("earlier report"));
         const QStringList left = QDir(m_dir.path()).entryList({QStringLiteral("refused.pdf*")}, QDir::Files);
@@ -210,9 +225,9 @@ private slots:
     // A PDF that cannot be written: the reason, and nothing in its place.
     void unwritablePdf_failsWithTheReason() {
         const QString pdf = Path(QStringLiteral("no/such/folder/r.pdf"));
-        const TToolRun run = RunTool(QStringLiteral("nconfig-cli"),
-                                     {"report", "-i", Path(QStringLiteral("n20d.nst")), "--model", "N20D", "--lang",
-                                      "en", "-o", pdf});
+        const TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"), {"report", "-i", Path(QStringLiteral("n20d.nst")),
+                                                    "--model", "N20D", "--lang", "en", "-o", pdf});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("could not be written")), qPrintable(run.err));
         QVERIFY(!QFile::exists(pdf));
@@ -224,28 +239,38 @@ private slots:
         const QString in = QStringLiteral("@n20d.nst");
         QTest::newRow("no output") << QStringList{"-i", in, "--model", "N20D"} << "--output is required";
         QTest::newRow("no input") << QStringList{"-o", "@u.pdf"} << "either -i";
-        QTest::newRow("two inputs") << QStringList{"-i", in, "--model", "N20D", "--archive-id", "12345678", "-o", "@u.pdf"}
+        QTest::newRow("two inputs") << QStringList{"-i",           in,         "--model", "N20D",
+                                                   "--archive-id", "12345678", "-o",      "@u.pdf"}
                                     << "either -i";
         QTest::newRow("file without model") << QStringList{"-i", in, "-o", "@u.pdf"} << "--model is required";
-        QTest::newRow("entry with model") << QStringList{"--archive-id", "12345678", "--model", "N20D", "-o", "@u.pdf"}
-                                          << "--model and --version go with -i";
+        QTest::newRow("entry with model")
+            << QStringList{"--archive-id", "12345678", "--model", "N20D", "-o", "@u.pdf"}
+            << "--model and --version go with -i";
         QTest::newRow("two comparisons")
-            << QStringList{"-i", in, "--model", "N20D", "--compare", in, "--compare-id", "12345678", "-o", "@u.pdf"}
+            << QStringList{"-i",           in,         "--model", "N20D",  "--compare", in,
+                           "--compare-id", "12345678", "-o",      "@u.pdf"}
             << "not both";
-        QTest::newRow("archive for nothing") << QStringList{"-i", in, "--model", "N20D", "--archive", "sqlite:/x", "-o", "@u.pdf"}
-                                             << "--archive goes with";
-        QTest::newRow("unknown language") << QStringList{"-i", in, "--model", "N20D", "--lang", "fr", "-o", "@u.pdf"}
-                                          << "--lang takes en or de";
-        QTest::newRow("version not a number") << QStringList{"-i", in, "--model", "N20D", "--version", "new", "-o", "@u.pdf"}
-                                              << "--version takes";
-        QTest::newRow("empty value") << QStringList{"-i", in, "--model", "", "-o", "@u.pdf"} << "--model needs a value";
-        QTest::newRow("unknown option") << QStringList{"-i", in, "--model", "N20D", "--colour", "red", "-o", "@u.pdf"}
-                                        << "unknown option --colour";
-        QTest::newRow("flag with a value") << QStringList{"-i", in, "--model", "N20D", "--show-secrets=no", "-o", "@u.pdf"}
-                                           << "--show-secrets takes no value";
+        QTest::newRow("archive for nothing")
+            << QStringList{"-i", in, "--model", "N20D", "--archive", "sqlite:/x", "-o", "@u.pdf"}
+            << "--archive goes with";
+        QTest::newRow("unknown language")
+            << QStringList{"-i", in, "--model", "N20D", "--lang", "fr", "-o", "@u.pdf"}
+            << "--lang takes en or de";
+        QTest::newRow("version not a number")
+            << QStringList{"-i", in, "--model", "N20D", "--version", "new", "-o", "@u.pdf"}
+            << "--version takes";
+        QTest::newRow("empty value") << QStringList{"-i", in, "--model", "", "-o", "@u.pdf"}
+                                     << "--model needs a value";
+        QTest::newRow("unknown option")
+            << QStringList{"-i", in, "--model", "N20D", "--colour", "red", "-o", "@u.pdf"}
+            << "unknown option --colour";
+        QTest::newRow("flag with a value")
+            << QStringList{"-i", in, "--model", "N20D", "--show-secrets=no", "-o", "@u.pdf"}
+            << "--show-secrets takes no value";
         QTest::newRow("stray argument") << QStringList{"-i", in, "--model", "N20D", "extra", "-o", "@u.pdf"}
                                         << "unexpected argument 'extra'";
-        QTest::newRow("given twice") << QStringList{"-i", in, "--model", "N20D", "-o", "@u.pdf", "-o", "@v.pdf"}
+        QTest::newRow("given twice") << QStringList{"-i", in,       "--model", "N20D",
+                                                    "-o", "@u.pdf", "-o",      "@v.pdf"}
                                      << "--output is given more than once";
     }
     void usageErrors() {

@@ -203,7 +203,8 @@ int ReportCommand(const cli::Args& args) {
         PrintError(ConsoleText(Lookup(QStringLiteral("ReportNotWritten")).arg(options.output, reason)));
         return cli::Failed;
     }
-    std::cout << ConsoleText(Lookup(QStringLiteral("ReportWritten")).arg(options.output).arg(written)) << '\n';
+    std::cout << ConsoleText(Lookup(QStringLiteral("ReportWritten")).arg(options.output).arg(written))
+              << '\n';
     return cli::Ok;
 }
 
