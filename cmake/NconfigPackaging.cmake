@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (Qt, the C++ runtime) as dpkg-shlibdeps finds
 # them; the platform plugins that show the window and the SQLite and
-# PostgreSQL drivers of the archive are loaded at run time, so they are named here.
+# PostgreSQL drivers of the archive are loaded at run time, so they are named
+# here, and so is the font the commissioning report is set in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, fonts-dejavu-core")
 include(CPack)

@@ -30,7 +30,8 @@ actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 $actual"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql; do
+for dep in libqt6widgets6 libqt6serialport6 libqt6network6 libqt6printsupport6 qt6-qpa-plugins libqt6sql6-sqlite \
+           libqt6sql6-psql fonts-dejavu-core; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 
@@ -43,6 +44,14 @@ appstreamcli validate --no-net --explain "$root/usr/share/metainfo/org.nconfig.N
 out=$("$root/usr/bin/nconfig-cli" status --port demo 2>&1) || fail "installed nconfig-cli status failed: $out"
 [[ "$out" != *"Language file not found"* ]] || fail "the installed tools do not find their language file"
 [[ "$out" == *"Dev: N20D"* ]] || fail "installed nconfig-cli status: $out"
+
+# The installed tool reads the demo device and makes its commissioning report.
+NCONFIG_SETTINGS_DIR="$root/settings" NCONFIG_ARCHIVE=off \
+  "$root/usr/bin/nconfig-cli" read --port demo --code 1234 -o "$root/demo.nst" >/dev/null 2>&1 \
+  || fail "installed nconfig-cli read failed"
+out=$(NCONFIG_SETTINGS_DIR="$root/settings" "$root/usr/bin/nconfig-cli" report -i "$root/demo.nst" --model N20D \
+  --lang en -o "$root/demo.pdf" 2>&1) || fail "installed nconfig-cli report failed: $out"
+[ "$(head -c 5 "$root/demo.pdf")" = "%PDF-" ] || fail "installed nconfig-cli report wrote no PDF"
 
 # The installed tool starts and keeps running until it is stopped.
 set +e

@@ -89,7 +89,10 @@ public:
         m_doc.setDocumentMargin(0);
         m_doc.setUndoRedoEnabled(false);
         m_lineHeight = QFontMetricsF(ReportFont(kBodyPt), device).lineSpacing();
+        // One edit: the layout hears of the document once, not of every cell.
+        m_cursor.beginEditBlock();
         Build();
+        m_cursor.endEditBlock();
     }
 
     QTextDocument& Document() { return m_doc; }
