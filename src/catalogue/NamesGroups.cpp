@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolTip>
 
 namespace {
@@ -189,14 +190,31 @@ const TNamesGroups::TNamesTable* TNamesGroups::TableOf(const TNextGrid* grid) co
 }
 
 QString UncarriedCharacters(const QString& text) {
-    auto lineBreak = [](char32_t c) { return c == U'\n' || c == U'\r'; };
-    if (TextCodec::canEncode(text) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    // A line break would end the value early (on the device and in a settings
+    // file), a Ctrl+Z ends a settings file and a NUL ends a text: each is shown
+    // by its visible sign.
+    auto sign = [](char32_t c) -> char32_t {
+        switch (c) {
+        case U'\n':
+        case U'\r':
+            return U'\u21B5';
+        case U'\x1A':
+            return U'\u241A';
+        case U'\0':
+            return U'\u2400';
+        default:
+            return 0;
+        }
+    };
+    static const QRegularExpression kControls(QStringLiteral("[\\r\\n\\x{1A}\\x{0}]"));
+    if (TextCodec::canEncode(text) && !text.contains(kControls))
         return {};
     QString found;
     for (const uint point : text.toUcs4()) {
         const char32_t c = point;
-        const QString shown = lineBreak(c) ? QStringLiteral("\u21B5") : QString::fromUcs4(&c, 1);
-        if ((lineBreak(c) || !TextCodec::canEncode(shown)) && !found.contains(shown))
+        const char32_t shownAs = sign(c);
+        const QString shown = QString::fromUcs4(shownAs ? &shownAs : &c, 1);
+        if ((shownAs || !TextCodec::canEncode(shown)) && !found.contains(shown))
             found += shown;
     }
     return found;

@@ -29,8 +29,10 @@ std::string FormatEventCode(const std::string& value);
 std::string ParseEventCode(const std::string& display);
 
 // The characters of a text that cannot travel in an item value, each once: those
-// the device's code page has no byte for, and a line break (shown as "↵"),
-// which would end the value early (a paste can bring one into a field).
+// the device's code page has no byte for, a line break (shown as "↵"), which
+// would end the value early (a paste can bring one into a field), and the
+// Ctrl+Z ("␚") and NUL ("␀") a device may send, which a settings file cannot
+// keep (the file would end there).
 QString UncarriedCharacters(const QString& text);
 
 // States a code cell of the special event codes table carries.

@@ -116,27 +116,33 @@ TByteArray DeviceEmulator::BuildReply(const std::string& command, const TPacketD
 }
 
 TByteArray DeviceEmulator::StatusReply() const {
-    TPacketDataArray items{{"000", m_model}, {"001", m_serial}, {"002", m_version}};
+    TPacketDataArray items;
+    if (!m_model.empty())
+        items.push_back({"000", m_model});
+    items.push_back({"001", m_serial});
+    items.push_back({"002", m_version});
     if (m_sendsImei)
         items.push_back({"003", m_imei});
     return BuildReply("F1", items);
 }
 
-void DeviceEmulator::injectFault(EmulatorFault fault, int n, int param) {
-    m_faults.push_back({fault, std::max(1, n), param});
+void DeviceEmulator::injectFault(EmulatorFault fault, int n, int param, const std::string& text) {
+    m_faults.push_back({fault, std::max(1, n), param, text});
 }
 
-bool DeviceEmulator::injectFault(const std::string& name, int n, int param) {
+bool DeviceEmulator::injectFault(const std::string& name, int n, int param, const std::string& text) {
     static const std::pair<const char*, EmulatorFault> kNames[] = {
         {"drop", EmulatorFault::Drop},         {"delay", EmulatorFault::Delay},
         {"corrupt", EmulatorFault::Corrupt},   {"split", EmulatorFault::Split},
         {"abort", EmulatorFault::Abort},       {"silent", EmulatorFault::Silent},
         {"renumber", EmulatorFault::Renumber}, {"wrong", EmulatorFault::Wrong},
-        {"crcerror", EmulatorFault::CrcError},
+        {"crcerror", EmulatorFault::CrcError}, {"recount", EmulatorFault::Recount},
+        {"command", EmulatorFault::Command},
+        {"status", EmulatorFault::Status},
     };
-    for (const auto& [text, fault] : kNames)
-        if (name == text) {
-            injectFault(fault, n, param);
+    for (const auto& [faultName, fault] : kNames)
+        if (name == faultName) {
+            injectFault(fault, n, param, text);
             return true;
         }
     return false;
@@ -383,10 +389,28 @@ std::vector<EmulatorReply> DeviceEmulator::applyFaults(std::vector<TByteArray> r
             case EmulatorFault::CrcError:
                 bytes = BuildReply("CRCERROR");
                 break;
+            case EmulatorFault::Command:
+                try {
+                    TPacket packet = PacketParserInstance().Parse(bytes);
+                    bytes = BuildReply(due->text, packet.Items, packet.PacketCount, packet.PacketNumber);
+                } catch (const EPacketError&) {
+                    bytes = BuildReply(due->text);
+                }
+                break;
+            case EmulatorFault::Status: {
+                EmulatorReply status;
+                status.pieces.push_back(StatusReply());
+                out.push_back(std::move(status));
+                break;
+            }
             case EmulatorFault::Renumber:
                 // The number is in the clear header, outside the checksum.
                 if (bytes.size() > 2)
                     bytes[2] = static_cast<std::uint8_t>(due->param);
+                break;
+            case EmulatorFault::Recount:
+                if (bytes.size() > 1)
+                    bytes[1] = static_cast<std::uint8_t>(due->param);
                 break;
             case EmulatorFault::Split: {
                 std::size_t first = due->param > 0 ? static_cast<std::size_t>(due->param) : bytes.size() / 2;

@@ -38,6 +38,9 @@ enum class EmulatorFault : std::uint8_t {
     Renumber, // the reply carries the packet number `param` instead of its own
     Wrong,    // "WRONG" is sent in place of the reply (the code refused)
     CrcError, // "CRCERROR" is sent in place of the reply (the request arrived damaged)
+    Recount,  // the reply carries the packet count `param` instead of its own
+    Command,  // the reply carries the command `text` instead of its own, items and numbers kept
+    Status,   // a status reply "F1" (1 of 1) is sent once more, just before the reply
 };
 
 struct EmulatorReply {
@@ -69,6 +72,7 @@ public:
     void setSerial(const std::string& text) { m_serial = text; }
     void setImei(const std::string& text) { m_imei = text; }
     void setSendsImei(bool on) { m_sendsImei = on; } // false: the status reply has no "003"
+    // An empty model text: the status reply has no "000" (a device that names no model).
     void setAccessCode(const std::string& sixChars) { m_accessCode = sixChars; }
     void setFirmwareAnswer(FirmwareAnswer answer) { m_firmwareAnswer = answer; }
     const std::string& modelText() const { return m_model; }
@@ -119,11 +123,12 @@ public:
     int restarts() const { return m_restarts; }
 
     // Fault injection for the n-th reply from now (n >= 1). `param`: ms for Delay,
-    // bytes of the first piece for Split (0 = half).
-    void injectFault(EmulatorFault fault, int n = 1, int param = 0);
+    // bytes of the first piece for Split (0 = half), the packet number for
+    // Renumber, the packet count for Recount; `text`: the command for Command.
+    void injectFault(EmulatorFault fault, int n = 1, int param = 0, const std::string& text = {});
     // By name: "drop", "delay", "corrupt", "split", "abort", "silent", "renumber", "wrong",
-    // "crcerror". False for an unknown name.
-    bool injectFault(const std::string& name, int n = 1, int param = 0);
+    // "crcerror", "recount", "command", "status". False for an unknown name.
+    bool injectFault(const std::string& name, int n = 1, int param = 0, const std::string& text = {});
     void clearFaults();
     // Go silent (or speak again) at once.
     void setSilent(bool silent) { m_silent = silent; }
@@ -140,6 +145,7 @@ private:
         EmulatorFault fault;
         int n;
         int param;
+        std::string text;
     };
 
     // Cuts the first `length` bytes of the buffer as one packet and answers it.

@@ -248,7 +248,7 @@ void TConnections::ConnectRemoteLink() {
         m_tcp->DropPeer();
     UpdateRemoteStatus();
     message(lookup(QStringLiteral("CannotConnectToObject")) + QStringLiteral(": ") +
-            lookup(QString::fromStdString(m_comm->StatusKey)));
+            m_comm->StatusText([this](const QString& key) { return lookup(key); }));
 }
 
 void TConnections::DisconnectRemoteLink(bool silent) {
@@ -270,7 +270,7 @@ void TConnections::DisconnectRemoteLink(bool silent) {
     UpdateRemoteStatus();
     if (restartFailed)
         message(lookup(QStringLiteral("CannotRestartObject")) + QStringLiteral(": ") +
-                lookup(QString::fromStdString(m_comm->StatusKey)));
+                m_comm->StatusText([this](const QString& key) { return lookup(key); }));
 }
 
 void TConnections::SetConnected(bool connected) {

@@ -1,11 +1,13 @@
 #include "N_Common.h"
 
+#include "Console.h"
 #include "N_Firmware.h"
 
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -109,13 +111,16 @@ const char* StateKey(TCommState state) {
 class TDataCommunication::TOperationGuard {
 public:
     explicit TOperationGuard(TDataCommunication& owner) : m_owner(owner), m_acquired(!owner.IsBusy()) {
-        if (m_acquired)
+        if (m_acquired) {
             m_owner.m_busy = true;
+            m_owner.m_statusArgs.clear();
+        }
     }
     ~TOperationGuard() {
         if (m_acquired) {
             m_owner.State = TCommState::Idle;
             m_owner.m_busy = false;
+            m_owner.m_expect = {};
         }
     }
     TOperationGuard(const TOperationGuard&) = delete;
@@ -211,9 +216,18 @@ bool TDataCommunication::Send(TByteArray bytes) {
 void TDataCommunication::Receive(const TByteArray& bytes) {
     if (m_mainWindow)
         m_mainWindow->LogBytes("Received", bytes);
+    // Every batch that sets State also notes what set it, for the message of
+    // the outcome: the command of the packet (none for bytes that are no
+    // packet) and whether it was a data packet of the wrong kind. A data packet
+    // that is dropped changes neither.
+    const auto settle = [this](TCommState state, const std::string& command = {}, bool refused = false) {
+        State = state;
+        m_lastCommand = command;
+        m_refusedData = refused;
+    };
 
     if (bytes.empty()) {
-        State = TCommState::NoConnectionToObject;
+        settle(TCommState::NoConnectionToObject);
     } else {
         bool parsed = false;
         TPacket packet;
@@ -221,35 +235,45 @@ void TDataCommunication::Receive(const TByteArray& bytes) {
             packet = PacketParserInstance().Parse(bytes);
             parsed = true;
         } catch (const std::exception&) {
-            State = TCommState::ReceivedInvalidData;
+            settle(TCommState::ReceivedInvalidData);
         }
         if (parsed) {
+            const std::string command = packet.Command;
             try {
-                const std::string& command = packet.Command;
+                // Only one kind of data packet answers each request: a settings
+                // group ("F3") a read, the identity ("F1") a status query or a
+                // wake-up. Anything else in its place (another command, a late
+                // or repeated status reply) is not taken as that answer.
+                const bool awaitingData =
+                    State == TCommState::WaitingData || State == TCommState::WaitingDelivery;
+                const bool refused = awaitingData && m_expect.Checked &&
+                                     (!m_expect.DataCommand || command != m_expect.DataCommand);
                 if (command == "OK") {
-                    State = TCommState::ResponseOK;
+                    settle(TCommState::ResponseOK, command);
                 } else if (command == "ABORT") {
-                    State = TCommState::ErrorAbort;
+                    settle(TCommState::ErrorAbort, command);
                     if (m_mainWindow)
                         m_mainWindow->HandleAbort();
                 } else if (command == "WRONG") {
-                    State = TCommState::ErrorWrongPassword;
+                    settle(TCommState::ErrorWrongPassword, command);
                 } else if (command == "CRCERROR") {
-                    State = TCommState::ErrorCRC;
+                    settle(TCommState::ErrorCRC, command);
                 } else if (command == "VERNROK") {
-                    State = TCommState::VersionOK;
+                    settle(TCommState::VersionOK, command);
                 } else if (command == "READY") {
-                    State = TCommState::Ready;
+                    settle(TCommState::Ready, command);
+                } else if (refused) {
+                    settle(TCommState::ReceivedInvalidData, command, true);
                 } else if (State == TCommState::WaitingData) {
                     LastPacket = std::move(packet);
-                    State = TCommState::DataReceived;
+                    settle(TCommState::DataReceived, command);
                 } else if (State == TCommState::WaitingDelivery) {
-                    State = TCommState::DataReceived;
+                    settle(TCommState::DataReceived, command);
                     DeliverPacket(packet);
                 }
                 // A data packet in any other state is dropped.
             } catch (...) {
-                State = TCommState::ReceivedInvalidData;
+                settle(TCommState::ReceivedInvalidData);
             }
         }
     }
@@ -270,6 +294,16 @@ void TDataCommunication::wait(TCommState waitState, qint64 sentAtMs) {
     const qint64 timeout = PacketTimeout;
     if (timeout <= 0)
         return;
+    if (m_linkClock) {
+        m_linkClock->WaitForReply([this, waitState] { return State != waitState; }, PacketTimeout);
+        if (State == waitState) {
+            if (ITransport* transport = LinkMode == TLinkMode::Serial ? m_serialPort
+                                        : LinkMode == TLinkMode::Tcp  ? m_tcpServer
+                                                                      : nullptr)
+                transport->FlushHeld();
+        }
+        return;
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -312,14 +346,20 @@ void TDataCommunication::Exchange(const TByteArray& request, const std::optional
     } reset{m_exchanging};
     m_exchanging = true;
 
-    if (LinkMode == TLinkMode::Tcp && DeviceVersion() == kSlowRemoteVersion)
-        QThread::msleep(kSlowRemotePauseMs);
+    if (LinkMode == TLinkMode::Tcp && DeviceVersion() == kSlowRemoteVersion) {
+        if (m_linkClock)
+            m_linkClock->Pause(int(kSlowRemotePauseMs));
+        else
+            QThread::msleep(kSlowRemotePauseMs);
+    }
 
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const bool useAlternate =
             attempt > 0 && State == TCommState::ReceivedInvalidData && alternate.has_value();
         const TByteArray& packet = useAlternate ? *alternate : request;
         State = waitState;
+        m_lastCommand.clear();
+        m_refusedData = false;
         m_sendFailed = false;
         Send(packet);
         const qint64 sentAt = m_clock.elapsed();
@@ -343,6 +383,64 @@ void TDataCommunication::SetStatusKey(TCommState state, TCommStateSet successSta
         StatusKey = key;
 }
 
+namespace {
+
+const char* const kUnexpectedReply = "UnexpectedReply";
+const char* const kWrongPacketNumber = "WrongPacketNumber";
+
+QString Quoted(const std::string& command) {
+    return QString::fromStdString(ConsoleDeviceText(command, true));
+}
+
+} // namespace
+
+void TDataCommunication::SetOutcome(TCommStateSet successStates, TCommStateSet meaningful) {
+    m_statusArgs.clear();
+    SetStatusKey(State, successStates);
+    if (successStates.contains(State) || meaningful.contains(State))
+        return;
+    bool unexpected = false;
+    switch (State) {
+    case TCommState::DataReceived: // a data packet where a reply word was awaited
+    case TCommState::ResponseOK:
+    case TCommState::VersionOK:
+    case TCommState::Ready:
+        unexpected = true;
+        break;
+    case TCommState::ErrorWrongPassword:
+        // Only a request with the access code can have it refused.
+        unexpected = !m_expect.CodeSent;
+        break;
+    case TCommState::ReceivedInvalidData:
+        unexpected = m_refusedData;
+        break;
+    default:
+        break;
+    }
+    if (!unexpected)
+        return;
+    StatusKey = kUnexpectedReply;
+    m_statusArgs = {Quoted(m_lastCommand), Quoted(m_expect.Expected)};
+}
+
+void TDataCommunication::SetUnexpectedNumbering(const TPacket& packet, int count, int number) {
+    StatusKey = kWrongPacketNumber;
+    m_statusArgs = {QString::number(packet.PacketNumber), QString::number(packet.PacketCount),
+                    QString::number(number), QString::number(count)};
+}
+
+QString TDataCommunication::StatusText(const std::function<QString(const QString&)>& lookup) const {
+    if (StatusKey.empty())
+        return {};
+    const QString text = lookup(QString::fromStdString(StatusKey));
+    // All arguments at once: a device text holding "%1" stays as it came.
+    if (m_statusArgs.size() == 2)
+        return text.arg(m_statusArgs[0], m_statusArgs[1]);
+    if (m_statusArgs.size() == 4)
+        return text.arg(m_statusArgs[0], m_statusArgs[1], m_statusArgs[2], m_statusArgs[3]);
+    return text;
+}
+
 bool TDataCommunication::ReadSettings(const std::string& accessCode, bool reportErrors, bool restore) {
     TOperationGuard guard(*this);
     if (!guard)
@@ -352,12 +450,13 @@ bool TDataCommunication::ReadSettings(const std::string& accessCode, bool report
 
     bool ok = false;
     qint64 packetStart = m_clock.elapsed();
+    m_expect = {true, "F3", "F3", true};
     Exchange(request, std::nullopt, TCommState::WaitingData, {TCommState::DataReceived}, 1);
-    SetStatusKey(State, {TCommState::DataReceived});
-    if (State == TCommState::DataReceived && LastPacket.PacketNumber == 1 && LastPacket.PacketCount == 0) {
-        // "Packet 1 of 0" makes no sense: the reply is not trusted.
-        StatusKey = StateKey(TCommState::ReceivedInvalidData);
-    } else if (State == TCommState::DataReceived && LastPacket.PacketNumber == 1) {
+    SetOutcome({TCommState::DataReceived});
+    if (State == TCommState::DataReceived && (LastPacket.PacketNumber != 1 || LastPacket.PacketCount == 0)) {
+        // "Packet 1 of 0", or a reply that is not the first packet: the reply is not trusted.
+        SetUnexpectedNumbering(LastPacket, std::max<int>(1, LastPacket.PacketCount), 1);
+    } else if (State == TCommState::DataReceived) {
         DebugLine(m_mainWindow,
                   [&] { return "1 packet read time: " + std::to_string(m_clock.elapsed() - packetStart); });
         const int count = LastPacket.PacketCount;
@@ -368,8 +467,14 @@ bool TDataCommunication::ReadSettings(const std::string& accessCode, bool report
             packetStart = m_clock.elapsed();
             Exchange(BuildAcknowledge(static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(k - 1)),
                      std::nullopt, TCommState::WaitingData, {TCommState::DataReceived}, 1);
-            SetStatusKey(State, {TCommState::DataReceived});
-            if (State != TCommState::DataReceived || LastPacket.PacketNumber != k) {
+            SetOutcome({TCommState::DataReceived});
+            if (State != TCommState::DataReceived) {
+                ok = false;
+                break;
+            }
+            // Every packet of the read is one of the same N, and the one asked for.
+            if (LastPacket.PacketNumber != k || LastPacket.PacketCount != count) {
+                SetUnexpectedNumbering(LastPacket, count, k);
                 ok = false;
                 break;
             }
@@ -392,6 +497,7 @@ bool TDataCommunication::ReadSettings(const std::string& accessCode, bool report
         } catch (...) {
             // The handler could not take a packet: the read counts as failed.
             StatusKey = StateKey(TCommState::ReceivedInvalidData);
+            m_statusArgs.clear();
         }
     }
 
@@ -420,8 +526,9 @@ bool TDataCommunication::WritePacket(const std::string& accessCode, const TPacke
         StatusKey = StateKey(TCommState::ErrorUnknown);
         return false;
     }
+    m_expect = {true, nullptr, "OK", true};
     Exchange(request, std::nullopt, TCommState::WaitingAnswer, {TCommState::ResponseOK}, 1);
-    SetStatusKey(State, {TCommState::ResponseOK});
+    SetOutcome({TCommState::ResponseOK});
     DebugLine(m_mainWindow, [&] {
         return std::to_string(number) + " packet write time: " + std::to_string(m_clock.elapsed() - start);
     });
@@ -434,8 +541,9 @@ bool TDataCommunication::QueryStatus() {
     TOperationGuard guard(*this);
     if (!guard)
         return false;
+    m_expect = {true, "F1", "F1", false};
     Exchange(BuildStatusRequest(), std::nullopt, TCommState::WaitingDelivery, {TCommState::DataReceived}, 1);
-    SetStatusKey(State, {TCommState::DataReceived});
+    SetOutcome({TCommState::DataReceived});
     return State == TCommState::DataReceived;
 }
 
@@ -452,11 +560,12 @@ bool TDataCommunication::WriteFirmware(const std::string& accessCode, const TFir
     constexpr int kAttempts = 3;
     // "ABORT" ends the transfer at once: the window has closed the link by then,
     // and a further attempt could only report the closed port instead.
+    m_expect = {true, nullptr, "OK", true};
     Exchange(BuildFirmwareRequest(accessCode, firmware.VersionCode()), BuildRepeatRequest(1, 1),
              TCommState::WaitingAnswer,
              {TCommState::ResponseOK, TCommState::VersionOK, TCommState::Ready, TCommState::ErrorAbort},
              kAttempts);
-    SetStatusKey(State, {TCommState::ResponseOK, TCommState::Ready});
+    SetOutcome({TCommState::ResponseOK, TCommState::Ready}, {TCommState::VersionOK});
     if (State == TCommState::VersionOK)
         return true;
     if (State != TCommState::ResponseOK && State != TCommState::Ready)
@@ -479,7 +588,7 @@ bool TDataCommunication::WriteFirmware(const std::string& accessCode, const TFir
         // Header numbers are one byte: FE carries the count and position modulo 256.
         Exchange(packet, BuildRepeatRequest(static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(i)),
                  TCommState::WaitingAnswer, {TCommState::ResponseOK, TCommState::ErrorAbort}, kAttempts);
-        SetStatusKey(State, {TCommState::ResponseOK});
+        SetOutcome({TCommState::ResponseOK});
         if (State != TCommState::ResponseOK)
             return false;
         if (gauge)
@@ -493,9 +602,10 @@ bool TDataCommunication::ConnectRemote() {
     if (!guard)
         return false;
     DeviceVersionField.clear();
+    m_expect = {true, "F1", "F1", false};
     Exchange(TByteArray{0x00, 0x00, 0x07}, BuildRepeatRequest(1, 1), TCommState::WaitingDelivery,
              {TCommState::DataReceived}, RemoteAttempts);
-    SetStatusKey(State, {TCommState::DataReceived});
+    SetOutcome({TCommState::DataReceived});
     return State == TCommState::DataReceived;
 }
 
@@ -503,9 +613,12 @@ bool TDataCommunication::RestartRemote(const std::string& accessCode) {
     TOperationGuard guard(*this);
     if (!guard)
         return false;
+    // A data packet here is delivered as it comes (a late identity); only a
+    // reply word ends the restart.
+    m_expect = {false, nullptr, "OK", true};
     Exchange(BuildRestartRequest(accessCode), BuildRepeatRequest(1, 1), TCommState::WaitingDelivery,
              {TCommState::ResponseOK, TCommState::ErrorAbort}, RemoteAttempts);
-    SetStatusKey(State, {TCommState::ResponseOK});
+    SetOutcome({TCommState::ResponseOK});
     return State == TCommState::ResponseOK;
 }
 

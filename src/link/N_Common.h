@@ -7,6 +7,8 @@
 #include "WindowServices.h"
 
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +82,20 @@ public:
     virtual void SetPosition(int value) = 0;
 };
 
+// What the data communication waits with, in place of the window's event loop
+// and the wall clock (the session fuzzer, tests): replies then arrive only as the
+// clock delivers them, and a time-out costs nothing.
+class ILinkClock {
+public:
+    virtual ~ILinkClock() = default;
+    // A request has been sent: deliver what the device answers (through the
+    // transport's receive handler) until answered() is true, or return when
+    // nothing more comes within timeoutMs, which then counts as elapsed.
+    virtual void WaitForReply(const std::function<bool()>& answered, int timeoutMs) = 0;
+    // The pause before each exchange with a slow remote device.
+    virtual void Pause(int ms) = 0;
+};
+
 class TDataCommunication {
 public:
     using TPacketHandler = std::function<void(const TPacket&)>;
@@ -142,6 +158,18 @@ public:
                   TCommStateSet stopStates, int attempts);
     void SetStatusKey(TCommState state, TCommStateSet successStates);
 
+    // The last outcome as the user reads it: StatusKey translated by lookup,
+    // with the reply the device gave and the one that was expected filled in
+    // where the key says so. Empty when StatusKey is empty.
+    QString StatusText(const std::function<QString(const QString&)>& lookup) const;
+    // The replies a StatusText names: what came (escaped for display) and what
+    // was expected; empty unless the key is "UnexpectedReply" or "WrongPacketNumber".
+    const QStringList& StatusArguments() const { return m_statusArgs; }
+
+    // The clock that waits for replies; nullptr (the default): the window's
+    // event loop and the wall clock. Not owned.
+    void SetClock(ILinkClock* clock) { m_linkClock = clock; }
+
     ITransport* SerialPort() const { return m_serialPort; }
     // Rebinds the receive handler to another port (unbinds the old one).
     void SetSerialPort(ITransport* serialPort);
@@ -152,7 +180,31 @@ public:
 
 private:
     class TOperationGuard;
+    // What the current exchange takes as its answer: the one data command it
+    // accepts (nullptr: none, a reply word is awaited), the reply named in a
+    // message when something else came, and whether the operation logs in with
+    // the access code (only then does "WRONG" mean the code was refused; the
+    // status query and the wake-up send none).
+    struct TExpectation {
+        bool Checked = false; // false: any data packet is taken (a bare Exchange)
+        const char* DataCommand = nullptr;
+        const char* Expected = "";
+        bool CodeSent = false;
+    };
     void wait(TCommState waitState, qint64 sentAtMs);
+    // Sets StatusKey for the state after an exchange, as SetStatusKey does, but
+    // a reply that does not fit the exchange (a reply word it never gets, a data
+    // packet of another kind, "WRONG" to a request without code) is named as
+    // such: "UnexpectedReply".
+    // States in `meaningful` keep their own key (the firmware start's "VERNROK").
+    void SetOutcome(TCommStateSet successStates, TCommStateSet meaningful = {});
+    void SetUnexpectedNumbering(const TPacket& packet, int count, int number);
+
+    TExpectation m_expect;
+    std::string m_lastCommand;  // command of the last packet received in this exchange
+    bool m_refusedData = false; // the last data packet was not the awaited kind
+    QStringList m_statusArgs;
+    ILinkClock* m_linkClock = nullptr;
 
     ITransport* m_serialPort = nullptr;
     ITransport* m_tcpServer = nullptr;

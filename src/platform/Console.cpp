@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "TextCodec.h"
+
 #include <cstdio>
 
 #if defined(_WIN32)
@@ -13,3 +15,34 @@ bool StdoutIsTerminal() {
     return isatty(fileno(stdout)) != 0;
 }
 #endif
+
+namespace {
+
+std::string HexByte(unsigned char b) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "\\x%02X", b);
+    return buf;
+}
+
+} // namespace
+
+std::string ConsoleDeviceText(const std::string& ansi, bool quoted) {
+    std::string out;
+    out.reserve(ansi.size() + (quoted ? 2 : 0));
+    for (const unsigned char b : ansi) {
+        if (b < 0x20 || b == 0x7F || b == '\\' || (quoted && b == '"')) {
+            out += HexByte(b);
+        } else if (b < 0x80) {
+            out.push_back(char(b));
+        } else {
+            const QString decoded = TextCodec::toQString(std::string(1, char(b)));
+            // Bytes the code page has no character for decode to C1 controls,
+            // which some terminals act on as well.
+            if (decoded.size() != 1 || (decoded[0].unicode() >= 0x80 && decoded[0].unicode() <= 0x9F))
+                out += HexByte(b);
+            else
+                out += decoded.toStdString();
+        }
+    }
+    return quoted ? '"' + out + '"' : out;
+}

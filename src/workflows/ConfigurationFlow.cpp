@@ -70,7 +70,7 @@ void TConfigurationFlow::ShowStatusKey() {
     if (m_comm.StatusKey.empty())
         return;
     m_host.EndWaitWindow();
-    m_host.ShowMessage(KeyText(m_comm.StatusKey));
+    m_host.ShowMessage(m_comm.StatusText([this](const QString& key) { return m_host.Lookup(key); }));
 }
 
 // ---------------------------------------------------------------- commands

@@ -83,6 +83,7 @@ public:
     void SetRememberAccessCode(bool value);
 
     bool Running() const { return m_running; }
+    const TCatalogue& Catalogue() const { return m_catalogue; }
 
     // ---- the device's own configuration
     // The configuration of the device as the pages showed it right after the

@@ -3,6 +3,7 @@
 #include "ConfigurationFlow.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
+#include "SettingsFileFlow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,9 +64,12 @@ TBackupOutcome TFirmwareBackup::Run() {
         outcome.Reason = Lookup(QStringLiteral("FirmwareBackupNoFolder")).arg(QDir::toNativeSeparators(folder));
         return outcome;
     }
-    if (!TSettingsFile().SaveToFile(outcome.FileName, *m_flow.DeviceCopy())) {
+    std::string refused;
+    if (!TSettingsFile().SaveToFile(outcome.FileName, *m_flow.DeviceCopy(), &refused)) {
         outcome.Reason =
-            Lookup(QStringLiteral("FirmwareBackupNotWritten")).arg(QDir::toNativeSeparators(outcome.FileName));
+            !refused.empty()
+                ? SettingsFileRefusal(m_flow.Catalogue(), refused)
+                : Lookup(QStringLiteral("FirmwareBackupNotWritten")).arg(QDir::toNativeSeparators(outcome.FileName));
         return outcome;
     }
     outcome.FileName = QFileInfo(outcome.FileName).absoluteFilePath();

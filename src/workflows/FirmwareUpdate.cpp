@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <exception>
 
@@ -102,6 +103,11 @@ QString TFirmwareUpdate::ModelCode(const QString& modelText) {
     return modelText.mid(5);
 }
 
+bool TFirmwareUpdate::ModelKnown(const QString& modelText) {
+    static const QRegularExpression kModelText(QStringLiteral("^Dev: [A-Za-z0-9_.-]+$"));
+    return kModelText.match(modelText).hasMatch();
+}
+
 bool TFirmwareUpdate::FileMatchesModel(const QString& path, const QString& modelText) {
     return QFileInfo(path).fileName().startsWith(ModelCode(modelText), Qt::CaseSensitive);
 }
@@ -121,6 +127,7 @@ TFirmwareUpdate::TChoice TFirmwareUpdate::SelectFirmwareFile(const QString& path
     }
     m_host->SetStartEnabled(false);
     m_host->ShowFirmwareFile(path);
+    m_path = path;
     if (!m_firmware->LoadFirmware(path.toStdString())) {
         m_host->ShowError(Lookup(QStringLiteral("BadFirmwareFile")));
         return TChoice::BadFile;
@@ -133,6 +140,17 @@ TFirmwareUpdate::TOutcome TFirmwareUpdate::Start() {
     if (m_running)
         return TOutcome::NotStarted;
     if (m_firmware->PacketCount() == 0) {
+        m_host->ShowError(Lookup(QStringLiteral("BadFirmwareFile")));
+        return TOutcome::NotStarted;
+    }
+    // Every file name passes the check of the choice while no device is known;
+    // a firmware is only ever sent to a device that has said which model it is.
+    const QString model = m_host->DeviceModel();
+    if (!ModelKnown(model)) {
+        m_host->ShowError(Lookup(QStringLiteral("FirmwareModelUnknown")));
+        return TOutcome::ModelUnknown;
+    }
+    if (!FileMatchesModel(m_path, model)) {
         m_host->ShowError(Lookup(QStringLiteral("BadFirmwareFile")));
         return TOutcome::NotStarted;
     }
@@ -174,7 +192,8 @@ TFirmwareUpdate::TOutcome TFirmwareUpdate::Start() {
             text = Lookup(key);
             failed = false;
         } else {
-            text = Lookup(key.isEmpty() ? QStringLiteral("ErrorUnknown") : key);
+            text = key.isEmpty() ? Lookup(QStringLiteral("ErrorUnknown"))
+                                 : m_comm->StatusText([](const QString& k) { return Lookup(k); });
         }
     } catch (const std::exception&) {
         // Whatever went wrong inside, the transfer is over and the busy state is left.

@@ -95,6 +95,7 @@ public:
         VersionDeclined, // the device answered the start request "VERNROK": nothing was sent
         Failed,          // the device or the link failed; the key is in the data communication
         BackupFailed,    // the backup was asked for and failed: nothing was sent
+        ModelUnknown,    // the device has not named its model for certain: nothing was sent
         NotStarted,      // no valid file, or a transfer is already running
     };
 
@@ -104,7 +105,10 @@ public:
 
     // Checks the file's name against the device's model code, then loads it.
     TChoice SelectFirmwareFile(const QString& path);
-    // Runs the transfer of the loaded file and shows its outcome.
+    // Runs the transfer of the loaded file and shows its outcome. Nothing is
+    // asked or sent unless the device has named its model for certain and the
+    // file's name begins with that model's code (the device may have changed
+    // since the file was chosen).
     TOutcome Start();
     // Shows the completion message exactly as a successful transfer does.
     void ShowCompletion();
@@ -117,6 +121,11 @@ public:
 
     // The model code of a model text: what follows "Dev: " ("N20D"), empty when none.
     static QString ModelCode(const QString& modelText);
+    // Whether the model text names a model for certain: "Dev: " followed by a
+    // code of letters, digits, "_", "-" and "." (what a firmware file's name
+    // can begin with). Not so for no model, "Dev: " alone or a code without
+    // the prefix.
+    static bool ModelKnown(const QString& modelText);
     // Whether the file's name (without its folder) begins with the model code,
     // letter case counting. Any name passes when no device was identified.
     static bool FileMatchesModel(const QString& path, const QString& modelText);
@@ -131,5 +140,6 @@ private:
     TFirmware* m_firmware;
     IFirmwareUpdateHost* m_host;
     IConfigurationBackup* m_backup = nullptr;
+    QString m_path; // the file loaded last
     bool m_running = false;
 };

@@ -25,7 +25,21 @@ void TSettingsFile::AddItemLine(TPacket& packet, const std::string& line) {
     packet.Items.push_back(TPacketData{line.substr(0, 3), line.substr(3)});
 }
 
+bool TSettingsFile::CanCarry(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\x1A\0", 4)) == std::string::npos;
+}
+
+const TPacketData* TSettingsFile::UncarriedItem(const TPacketArray& packets) {
+    for (const TPacket& packet : packets)
+        for (const TPacketData& item : packet.Items)
+            if (item.Id != kAccessCodeId && (!CanCarry(item.Id) || !CanCarry(item.Value)))
+                return &item;
+    return nullptr;
+}
+
 std::string TSettingsFile::Format(const TPacketArray& packets) {
+    if (const TPacketData* item = UncarriedItem(packets))
+        throw ESettingsFileValue(item->Id);
     std::string out;
     for (const TPacket& packet : packets) {
         for (const TPacketData& item : packet.Items) {
@@ -73,8 +87,18 @@ TPacketArray TSettingsFile::Parse(const char* data, std::size_t size) {
     return packets;
 }
 
-bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets) const {
-    const std::string bytes = Format(packets);
+bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets,
+                               std::string* uncarriedId) const {
+    if (uncarriedId)
+        uncarriedId->clear();
+    std::string bytes;
+    try {
+        bytes = Format(packets);
+    } catch (const ESettingsFileValue& refused) {
+        if (uncarriedId)
+            *uncarriedId = refused.ItemId();
+        return false;
+    }
     return BoundedFile::SaveWholeFile(fileName, QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 

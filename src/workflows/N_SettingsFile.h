@@ -21,10 +21,22 @@
 
 #include <QString>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 
 // Settings files are a few KB; anything much larger is not one.
 constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+
+// An item holds a byte a settings file cannot carry (see TSettingsFile::CanCarry).
+class ESettingsFileValue : public std::runtime_error {
+public:
+    explicit ESettingsFileValue(std::string id)
+        : std::runtime_error("a value a settings file cannot carry"), m_id(std::move(id)) {}
+    const std::string& ItemId() const { return m_id; }
+
+private:
+    std::string m_id;
+};
 
 class TSettingsFile {
 public:
@@ -33,11 +45,21 @@ public:
     // Spaces and control characters, as the trimming of a line counts them.
     static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+    // Whether a file can carry the text and read it back as it was: not a
+    // line break (CR or LF ends the line), a Ctrl+Z (ends the file) or a NUL.
+    static bool CanCarry(const std::string& text);
+    // The first item (of a stored packet, "012" aside) whose id or value a file
+    // cannot carry; nullptr when there is none.
+    static const TPacketData* UncarriedItem(const TPacketArray& packets);
+
     // Writes the items of the packets (commands and header fields are not
     // stored). The file is replaced whole or not at all: the bytes go to a
     // temporary file beside it, which is renamed over the old file only when
     // everything was written, so a failed save leaves the previous file intact.
-    bool SaveToFile(const QString& fileName, const TPacketArray& packets) const;
+    // An item the file cannot carry writes nothing: false, with its id in
+    // uncarriedId when given (and an empty id for any other failure).
+    bool SaveToFile(const QString& fileName, const TPacketArray& packets,
+                    std::string* uncarriedId = nullptr) const;
 
     // Reads the blocks of a regular file of at most kMaxSettingsFileSize bytes.
     // On failure packets is left untouched and false is returned (error, when
@@ -51,7 +73,9 @@ public:
     // rest) and appends the item; lines of 1 or 2 characters are ignored.
     static void AddItemLine(TPacket& packet, const std::string& line);
 
-    // The exact bytes SaveToFile writes.
+    // The exact bytes SaveToFile writes. Throws ESettingsFileValue, naming the
+    // item, when an item holds a byte the file cannot carry: such a file would
+    // read back other than it was saved (cut at the Ctrl+Z, the value split).
     static std::string Format(const TPacketArray& packets);
 
     // The packets LoadFromFile gives for a file of these bytes. Never fails:

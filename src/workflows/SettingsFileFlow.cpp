@@ -1,6 +1,7 @@
 #include "SettingsFileFlow.h"
 
 #include "Catalogue.h"
+#include "Console.h"
 #include "FileDialogFilter.h"
 #include "N_Language.h"
 #include "Prompts.h"
@@ -16,6 +17,12 @@ TPacketArray BuildSettingsPackets(const TCatalogue& catalogue) {
     return packets;
 }
 
+QString SettingsFileRefusal(const TCatalogue& catalogue, const std::string& itemId) {
+    if (const QString field = catalogue.UnencodableTextMessage(); !field.isEmpty())
+        return field;
+    return Lookup(QStringLiteral("UncarriedItem")).arg(QString::fromStdString(ConsoleDeviceText(itemId)));
+}
+
 bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
     // A text the device's code page cannot carry would reach the file altered:
     // nothing is written.
@@ -24,7 +31,12 @@ bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QStr
             *error = problem;
         return false;
     }
-    return TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue));
+    std::string refused;
+    if (TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue), &refused))
+        return true;
+    if (!refused.empty() && error)
+        *error = SettingsFileRefusal(catalogue, refused);
+    return false;
 }
 
 bool LoadSettingsFile(TCatalogue& catalogue, const QString& fileName, QString* error) {
@@ -57,8 +69,12 @@ bool TSettingsFileFlow::Save() {
         m_dialogParent, kSaveSettingsTitle, FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
-    if (!SaveSettingsFile(m_catalogue, fileName)) {
-        ShowMessage("ErrorSaveSettings");
+    QString problem;
+    if (!SaveSettingsFile(m_catalogue, fileName, &problem)) {
+        if (!problem.isEmpty())
+            Prompts().error(m_dialogParent, problem);
+        else
+            ShowMessage("ErrorSaveSettings");
         return false;
     }
     return true;

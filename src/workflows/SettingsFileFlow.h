@@ -27,10 +27,16 @@ inline const QString kSettingsFileFilter = QStringLiteral("N settings (*.nst)|*.
 // the names received for rows the names tables do not have (kept for files only).
 TPacketArray BuildSettingsPackets(const TCatalogue& catalogue);
 
+// Why the configuration of these pages (or a copy taken of them) cannot be
+// saved, after TSettingsFile refused the item `itemId`: the translated message
+// naming the field that holds the text, or, for a setting no free-text field
+// shows, the item itself.
+QString SettingsFileRefusal(const TCatalogue& catalogue, const std::string& itemId);
+
 // Builds groups 0 to 7 from the pages and saves them. False when a text on the
-// pages cannot be carried by the device's code page (error then receives the
-// translated message naming the field, and nothing is written) or when the file
-// could not be written (the previous file, if any, is then unchanged).
+// pages cannot be carried by the device's code page or by the file (error then
+// receives the translated message naming the field, and nothing is written) or
+// when the file could not be written (the previous file, if any, is then unchanged).
 bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error = nullptr);
 
 // Loads the file and hands every block to the pages. False, with nothing

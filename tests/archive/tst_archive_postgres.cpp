@@ -11,7 +11,10 @@
 #include "ArchiveRecorder.h"
 #include "ArchiveSpool.h"
 #include "PgCluster.h"
+#include "N_Language.h"
 #include "PostgresBackend.h"
+#include "RunTool.h"
+#include "Texts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -133,6 +136,7 @@ class TestArchivePostgres : public TArchiveBehaviour {
             qWarning("%s", qPrintable(m_cluster.Error()));
         return name;
     }
+    static TToolRun Cli(const QStringList& arguments) { return RunTool(QStringLiteral("nconfig-cli"), arguments); }
     QString SpoolFile() { return m_folder.filePath(QStringLiteral("spool-%1.sqlite").arg(m_databases)); }
 
 protected:
@@ -143,6 +147,7 @@ protected:
 
 private slots:
     void initTestCase() {
+        CreateTranslator();
         m_cluster.Start();
         REQUIRE_PG_CLUSTER(m_cluster);
         QVERIFY(QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")));
@@ -477,6 +482,78 @@ private slots:
         QCOMPARE(waiting[1][0].toLongLong(), qint64(1));
         QCOMPARE(waiting[2][0].toLongLong(), qint64(2));
         QVERIFY(recorded[1][1].value<TArchiveError>().KeptLocally);
+    }
+
+    // --- the command line
+    // The administrator makes the schema; entries kept on this computer while
+    // the server was away wait until archive sync delivers them.
+    void cli_initThenSyncDeliversWhatWaits() {
+        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))))
+            QSKIP("nconfig-cli not built");
+        const QString database = NewDatabase();
+        const QString url = m_cluster.Url(database);
+        // The spool the tool uses: the default one, in the data folder.
+        const TArchiveLocation location = ParseArchiveUrl(url).value();
+        const QString where = PostgresWhere(location);
+        TToolRun run = Cli({"archive", "init", "--archive", url});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out.trimmed(), ConsoleText("ArchiveReady").arg(where).arg(PostgresDialect().LatestVersion()));
+        QCOMPARE(Count(m_cluster, database, QStringLiteral("SELECT COUNT(*) FROM nconfig_schema")),
+                 qint64(PostgresDialect().LatestVersion()));
+        QCOMPARE(Cli({"archive", "init", "--archive", url}).exitCode, 0); // again: nothing to do
+
+        const TArchiveEntry entry = Entry(TArchiveOperation::Write, Identity("CLI-1"), Configuration("0ABC"));
+        {
+            TArchiveSpool spool(location);
+            TArchiveError error;
+            for (const TArchiveEntry& kept : {entry, Entry(TArchiveOperation::Read, Identity("CLI-2"), "x")})
+                QVERIFY(spool.Keep(kept, nullptr, &error));
+        }
+        {
+            ServerBack back(m_cluster);
+            QVERIFY(m_cluster.StopServer());
+            run = Cli({"archive", "sync", "--archive", url});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(ConsoleText("ArchiveStillWaiting").arg(2)), qPrintable(run.err));
+        }
+        run = Cli({"archive", "sync", "--archive", url});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out.trimmed(), ConsoleText("ArchiveDelivered").arg(2).arg(where));
+        TArchive archive(location);
+        TArchiveError error;
+        QCOMPARE(archive.Entry(entry.Id, &error)->Configuration, Configuration("0ABC"));
+        QCOMPARE(archive.Waiting(&error), qint64(0));
+        run = Cli({"archive", "sync", "--archive", url});
+        QCOMPARE(run.out.trimmed(), ConsoleText("ArchiveDelivered").arg(0).arg(where));
+    }
+
+    void cli_refusals_nameServerAndDatabaseNeverThePassword_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("wrong password") << TPgCluster::kSuperuser << "ArchiveLoginRefused";
+        QTest::newRow("no schema and no right to make it") << "bare" << "ArchiveNoSchema";
+    }
+    void cli_refusals_nameServerAndDatabaseNeverThePassword() {
+        QFETCH(QString, user);
+        QFETCH(QString, key);
+        if (!QFile::exists(ToolPath(QStringLiteral("nconfig-cli"))))
+            QSKIP("nconfig-cli not built");
+        const QByteArray secret = user == QLatin1String("bare") ? kRolePassword.toUtf8() : QByteArray("Wr0ng-Pw-4471");
+        const QString database = NewDatabase();
+        QVERIFY(m_cluster.Exec(QStringLiteral("postgres"),
+                               {QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'bare')"
+                                               " THEN CREATE ROLE bare LOGIN PASSWORD '%1'; END IF; END $$")
+                                    .arg(kRolePassword)}));
+        Environment password("PGPASSWORD", secret);
+        const QString url = m_cluster.Url(database, user);
+        const TToolRun run = Cli({"archive", "init", "--archive", url});
+        QCOMPARE(run.exitCode, 1);
+        const QString where = PostgresWhere(ParseArchiveUrl(url).value());
+        QVERIFY2(run.err.contains(ConsoleText(key).arg(where)), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("127.0.0.1:%1/%2").arg(m_cluster.Port()).arg(database)),
+                 qPrintable(run.err));
+        QVERIFY(!run.err.contains(QString::fromUtf8(secret)));
+        QVERIFY(!run.out.contains(QString::fromUtf8(secret)));
     }
 
     // --- many writers at once

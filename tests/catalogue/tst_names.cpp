@@ -407,6 +407,10 @@ private slots:
         QTest::newRow("outside, each once") << QStringLiteral("Łódź Łąka") << QStringLiteral("Łźą");
         QTest::newRow("line breaks as one sign") << QStringLiteral("a\r\nb\nc") << QStringLiteral("\u21B5");
         QTest::newRow("both, in order") << QStringLiteral("ł\nĆ") << QStringLiteral("ł\u21B5Ć");
+        // A settings file ends at a Ctrl+Z; a NUL ends a text.
+        QTest::newRow("Ctrl+Z and NUL by their signs")
+            << QString::fromLatin1("a\x1A" "b\0c\x1A", 6) << QStringLiteral("\u241A\u2400");
+        QTest::newRow("other controls pass") << QStringLiteral("a\tb\x1b") << QString();
     }
     void uncarriedCharacters() {
         QFETCH(QString, text);

@@ -221,16 +221,80 @@ private slots:
                      DeviceEmulator::FactoryConfiguration(EmulatorFamily::N20)[0]);
     }
 
-    void readSettings_wrongPacketNumber_failsSilentlyAndDeliversNothing() {
+    void readSettings_packetOutOfOrder_failsWithNumbersNamedAndDeliversNothing_data() {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("numbers"); // sent number and count, expected number and count
+        QTest::addColumn<int>("acknowledges");
+        // The answer to FF(4,1) says "packet 3".
+        QTest::newRow("second reply numbered 3") << 2 << "renumber" << 3 << QStringList{"3", "4", "2", "4"} << 1;
+        // Packets 2..N belong to the same read of N packets.
+        QTest::newRow("second reply of 5 packets") << 2 << "recount" << 5 << QStringList{"2", "5", "2", "4"} << 1;
+        QTest::newRow("last reply of 3 packets") << 4 << "recount" << 3 << QStringList{"4", "3", "4", "4"} << 3;
+        QTest::newRow("first reply numbered 2") << 1 << "renumber" << 2 << QStringList{"2", "4", "1", "4"} << 0;
+    }
+    void readSettings_packetOutOfOrder_failsWithNumbersNamedAndDeliversNothing() {
+        QFETCH(int, reply);
+        QFETCH(QString, fault);
+        QFETCH(int, value);
+        QFETCH(QStringList, numbers);
+        QFETCH(int, acknowledges);
         Rig rig;
         rig.useGroups(4);
-        rig.device.injectFault(EmulatorFault::Renumber, 2, 3); // the answer to FF(4,1) says "packet 3"
+        QVERIFY(rig.device.injectFault(fault.toStdString(), reply, value));
         QVERIFY(!rig.comm.ReadSettings(kCode, true, false));
-        QCOMPARE(rig.comm.StatusKey, std::string());
+        QCOMPARE(rig.comm.StatusKey, std::string("WrongPacketNumber"));
+        QCOMPARE(rig.comm.StatusArguments(), numbers);
         QCOMPARE(rig.window.posted, QStringList{QStringLiteral("T:ErrorReceivingPackets")});
         QVERIFY(rig.delivered.empty());
         QCOMPARE(rig.comm.State, TCommState::Idle);
-        QCOMPARE(rig.requestsWith("FF").size(), std::size_t(1)); // nothing after the bad packet
+        // Nothing after the bad packet.
+        QCOMPARE(rig.requestsWith("FF").size(), std::size_t(acknowledges));
+    }
+
+    // Only a settings group "F3" answers a read: any other packet in its place
+    // (a status reply, a request echoed, garbage in the command line) ends it.
+    void readSettings_packetOfAnotherKind_failsWithTheReplyNamed_data() {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("shown"); // how the message names the reply
+        QTest::newRow("first packet F1") << 1 << "F1" << false << "\"F1\"";
+        QTest::newRow("restore, first packet F1") << 1 << "F1" << true << "\"F1\"";
+        QTest::newRow("second packet FF") << 2 << "FF" << false << "\"FF\"";
+        QTest::newRow("second packet F2") << 2 << "F2" << false << "\"F2\"";
+        QTest::newRow("third packet f3") << 3 << "f3" << false << "\"f3\"";
+        QTest::newRow("last packet Z") << 4 << "Z" << false << "\"Z\"";
+        QTest::newRow("second packet an item line") << 2 << "010Office" << false << "\"010Office\"";
+        QTest::newRow("second packet with an escape") << 2 << "Z\x1b[2J" << false << "\"Z\\x1B[2J\"";
+    }
+    void readSettings_packetOfAnotherKind_failsWithTheReplyNamed() {
+        QFETCH(int, reply);
+        QFETCH(QString, command);
+        QFETCH(bool, restore);
+        QFETCH(QString, shown);
+        Rig rig;
+        rig.useGroups(4);
+        rig.device.injectFault(EmulatorFault::Command, reply, 0, command.toStdString());
+        QVERIFY(!rig.comm.ReadSettings(kCode, true, restore));
+        QCOMPARE(rig.comm.StatusKey, std::string("UnexpectedReply"));
+        QCOMPARE(rig.comm.StatusArguments(), (QStringList{shown, QStringLiteral("\"F3\"")}));
+        QVERIFY(rig.delivered.empty());
+        QCOMPARE(rig.window.posted.size(), 1);
+        QCOMPARE(rig.comm.State, TCommState::Idle);
+        QCOMPARE(static_cast<int>(rig.requestsWith("FF").size()), reply - 1);
+    }
+
+    void readSettings_emptyCommand_failsAsAReplyOfAnotherKind() {
+        Rig rig;
+        rig.device.setSilent(true);
+        // A payload without a single line: no command at all.
+        rig.port.pushUnsolicited(DeviceEmulator::BuildReply(""), 20);
+        QVERIFY(!rig.comm.ReadSettings(kCode, true, false));
+        QCOMPARE(rig.comm.StatusKey, std::string("UnexpectedReply"));
+        QCOMPARE(rig.comm.StatusArguments().front(), QStringLiteral("\"\""));
+        QVERIFY(rig.delivered.empty());
     }
 
     void readSettings_failures_data() {
@@ -272,7 +336,8 @@ private slots:
         rig.device.setSilent(true);
         rig.port.pushUnsolicited(DeviceEmulator::BuildReply("F3", {{"010", "1"}}, 0, 1), 20);
         QVERIFY(!rig.comm.ReadSettings(kCode, true, false));
-        QCOMPARE(rig.comm.StatusKey, std::string("ReceivedInvalidData"));
+        QCOMPARE(rig.comm.StatusKey, std::string("WrongPacketNumber"));
+        QCOMPARE(rig.comm.StatusArguments(), (QStringList{"1", "0", "1", "1"}));
         QVERIFY(rig.delivered.empty());
         QVERIFY(rig.requestsWith("FF").empty());
         QCOMPARE(rig.window.posted.size(), 1);
@@ -420,6 +485,101 @@ private slots:
         QCOMPARE(rig.comm.State, TCommState::Idle);
     }
 
+    // Only the identity "F1" answers a status query; a reply word names itself
+    // instead of passing for the message of another exchange ("Wrong access
+    // code" for a query that sends no code).
+    void queryStatus_replyOfAnotherKind_failsWithTheReplyNamed_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("settings group F3") << "F3" << "UnexpectedReply";
+        QTest::newRow("OK") << "OK" << "UnexpectedReply";
+        QTest::newRow("WRONG: no code was sent") << "WRONG" << "UnexpectedReply";
+        QTest::newRow("VERNROK") << "VERNROK" << "UnexpectedReply";
+        QTest::newRow("READY") << "READY" << "UnexpectedReply";
+        QTest::newRow("CRCERROR") << "CRCERROR" << "ErrorCRC";
+    }
+    void queryStatus_replyOfAnotherKind_failsWithTheReplyNamed() {
+        QFETCH(QString, command);
+        QFETCH(QString, key);
+        Rig rig;
+        rig.device.injectFault(EmulatorFault::Command, 1, 0, command.toStdString());
+        QVERIFY(!rig.comm.QueryStatus());
+        QCOMPARE(rig.comm.StatusKey, key.toStdString());
+        if (key == QLatin1String("UnexpectedReply"))
+            QCOMPARE(rig.comm.StatusArguments(), (QStringList{'"' + command + '"', QStringLiteral("\"F1\"")}));
+        QVERIFY(rig.delivered.empty());
+        QCOMPARE(rig.comm.State, TCommState::Idle);
+    }
+
+    // A status reply that comes again (late, or repeated by the device) while a
+    // read waits for its first packet is not taken as a configuration of one
+    // packet: the read fails, and nothing reaches the pages.
+    void readSettings_repeatedStatusReplyFirst_failsAndDeliversNothing() {
+        Rig rig;
+        rig.useGroups(4);
+        rig.device.injectFault(EmulatorFault::Status, 1);
+        QVERIFY(!rig.comm.ReadSettings(kCode, true, false));
+        QCOMPARE(rig.comm.StatusKey, std::string("UnexpectedReply"));
+        QCOMPARE(rig.comm.StatusArguments(), (QStringList{"\"F1\"", "\"F3\""}));
+        QVERIFY(rig.delivered.empty());
+        QVERIFY(rig.requestsWith("FF").empty());
+    }
+
+    // What the user reads after each exchange: the translated key, with the
+    // reply that came and the one expected where the key names them.
+    void outcome_messageFitsTheExchange_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read answered OK") << "read" << 1 << "OK" << "answered \"OK\", expected \"F3\"";
+        QTest::newRow("read answered VERNROK") << "read" << 1 << "VERNROK"
+                                               << "answered \"VERNROK\", expected \"F3\"";
+        QTest::newRow("read answered READY") << "read" << 2 << "READY" << "answered \"READY\", expected \"F3\"";
+        QTest::newRow("read answered WRONG") << "read" << 1 << "WRONG" << "T:ErrorWrongPassword";
+        // The read as a whole logs in with the code.
+        QTest::newRow("acknowledge answered WRONG") << "read" << 2 << "WRONG" << "T:ErrorWrongPassword";
+        QTest::newRow("status answered WRONG") << "status" << 1 << "WRONG"
+                                               << "answered \"WRONG\", expected \"F1\"";
+        QTest::newRow("write answered VERNROK") << "write" << 1 << "VERNROK"
+                                                << "answered \"VERNROK\", expected \"OK\"";
+        QTest::newRow("write answered READY") << "write" << 1 << "READY" << "answered \"READY\", expected \"OK\"";
+        QTest::newRow("write answered WRONG") << "write" << 1 << "WRONG" << "T:ErrorWrongPassword";
+        QTest::newRow("firmware packet answered READY")
+            << "firmware" << 2 << "READY" << "answered \"READY\", expected \"OK\"";
+        QTest::newRow("firmware packet answered WRONG") << "firmware" << 2 << "WRONG" << "T:ErrorWrongPassword";
+        QTest::newRow("firmware start answered WRONG") << "firmware" << 1 << "WRONG" << "T:ErrorWrongPassword";
+    }
+    void outcome_messageFitsTheExchange() {
+        QFETCH(QString, operation);
+        QFETCH(int, reply);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.useGroups(4);
+        // Every attempt of the exchange gets the same answer.
+        const int attempts = operation == QLatin1String("firmware") ? 3 : 1;
+        for (int i = 0; i < attempts; ++i)
+            rig.device.injectFault(EmulatorFault::Command, reply + i, 0, command.toStdString());
+        bool ok = true;
+        auto firmware = makeFirmware(2);
+        QVERIFY(firmware);
+        if (operation == QLatin1String("read"))
+            ok = rig.comm.ReadSettings(kCode, true, false);
+        else if (operation == QLatin1String("status"))
+            ok = rig.comm.QueryStatus();
+        else if (operation == QLatin1String("write"))
+            ok = rig.comm.WritePacket(kCode, {{"110", "x"}}, 2, 6);
+        else
+            ok = rig.comm.WriteFirmware(kCode, *firmware, nullptr);
+        QVERIFY(!ok);
+        const auto lookup = [](const QString& key) {
+            return key == QLatin1String("UnexpectedReply") ? QStringLiteral("answered %1, expected %2")
+                                                           : QStringLiteral("T:") + key;
+        };
+        QCOMPARE(rig.comm.StatusText(lookup), message);
+    }
+
     void queryStatus_withoutLink_sendsNothingAndTouchesNothing() {
         Rig rig;
         rig.comm.LinkMode = TLinkMode::None;
@@ -503,13 +663,16 @@ private slots:
         QCOMPARE(rig.comm.State, TCommState::Idle);
     }
 
-    void writeAnsweredReady_failsAndLeavesTheKeyAsItWas() {
+    // "READY" where "OK" was expected says so, instead of leaving the key of
+    // an earlier operation to be shown.
+    void writeAnsweredReady_failsWithTheReplyNamed() {
         Rig rig;
         rig.device.setSilent(true);
         rig.comm.StatusKey = "Earlier";
         rig.port.pushUnsolicited(DeviceEmulator::BuildReply("READY"), 20);
         QVERIFY(!rig.comm.WritePacket(kCode, {{"110", "x"}}, 1, 6));
-        QCOMPARE(rig.comm.StatusKey, std::string("Earlier"));
+        QCOMPARE(rig.comm.StatusKey, std::string("UnexpectedReply"));
+        QCOMPARE(rig.comm.StatusArguments(), (QStringList{"\"READY\"", "\"OK\""}));
         QCOMPARE(rig.comm.State, TCommState::Idle);
     }
 
@@ -781,6 +944,31 @@ private slots:
         QCOMPARE(rig.delivered.front().Command, std::string("F1"));
     }
 
+    // Only the identity answers the wake-up: a packet of another kind is taken
+    // as an unreadable reply, and the repeat request "FE" asks for the reply again.
+    void remoteWake_packetOfAnotherKind_repeatsWithFE11() {
+        Rig rig;
+        rig.comm.LinkMode = TLinkMode::Tcp;
+        rig.comm.RemoteSendHook = [&](const TByteArray& bytes) { rig.port.write(bytes); };
+        rig.device.injectFault(EmulatorFault::Command, 1, 0, "F3");
+        QVERIFY(rig.comm.ConnectRemote());
+        QCOMPARE(rig.device.requestCommands(), (std::vector<std::string>{"wake", "FE"}));
+        QCOMPARE(rig.delivered.size(), std::size_t(1));
+        QCOMPARE(rig.delivered.front().Command, std::string("F1"));
+
+        // Nothing but other packets: the wake-up fails with the reply named.
+        Rig other;
+        other.comm.LinkMode = TLinkMode::Tcp;
+        other.comm.RemoteAttempts = 3;
+        other.comm.RemoteSendHook = [&](const TByteArray& bytes) { other.port.write(bytes); };
+        for (int i = 1; i <= 3; ++i)
+            other.device.injectFault(EmulatorFault::Command, i, 0, "F3");
+        QVERIFY(!other.comm.ConnectRemote());
+        QCOMPARE(other.comm.StatusKey, std::string("UnexpectedReply"));
+        QCOMPARE(other.device.requestCommands(), (std::vector<std::string>{"wake", "FE", "FE"}));
+        QVERIFY(other.delivered.empty());
+    }
+
     void remoteRestart_stopsAtOkOrAbortOnly_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("code");
@@ -920,7 +1108,8 @@ private slots:
             if (const char* key = StateKey(static_cast<TCommState>(s)))
                 keys << QString::fromLatin1(key);
         QVERIFY(keys.contains(QStringLiteral("ErrorNoResponse")));
-        keys << QStringLiteral("ErrorReceivingPackets")        // posted by a failed read
+        keys << QStringLiteral("UnexpectedReply") << QStringLiteral("WrongPacketNumber") // named replies
+             << QStringLiteral("ErrorReceivingPackets")        // posted by a failed read
              << QStringLiteral("InvalidFirmwarePacketNumber"); // a firmware packet that cannot be had
 
         ScriptedPrompts prompts;

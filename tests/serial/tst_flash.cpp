@@ -131,18 +131,30 @@ private slots:
     }
 
     void refusedBeforeAnythingIsSent_data() {
+        QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("requests"); // the status query, or nothing at all
-        QTest::newRow("not a firmware file")
-            << "N20D_broken.prg" << QStringList{"--no-backup", "--yes"} << "not a valid firmware file" << 0;
-        QTest::newRow("missing file")
-            << "N20D_missing.prg" << QStringList{"--no-backup", "--yes"} << "not a valid firmware file" << 0;
-        QTest::newRow("another model") << "N05_0109.prg" << QStringList{"--yes"}
+        QTest::newRow("not a firmware file") << QStringList{} << "N20D_broken.prg"
+                                             << QStringList{"--no-backup", "--yes"} << "not a valid firmware file"
+                                             << 0;
+        QTest::newRow("missing file") << QStringList{} << "N20D_missing.prg" << QStringList{"--no-backup", "--yes"}
+                                      << "not a valid firmware file" << 0;
+        QTest::newRow("another model") << QStringList{} << "N05_0109.prg" << QStringList{"--yes"}
                                        << "must begin with the model of the device (N20D)" << 1;
+        // A device that does not name its model for certain gets no firmware,
+        // whatever the file's name (every name begins with an empty model code).
+        const QString unknown = ConsoleText(QStringLiteral("FirmwareModelUnknown"));
+        QTest::newRow("no model item") << QStringList{"--model", "none"} << "N20D_0109.prg" << QStringList{"--yes"}
+                                       << unknown << 1;
+        QTest::newRow("model prefix alone") << QStringList{"--model", "Dev: "} << "N20D_0109.prg"
+                                            << QStringList{"--yes"} << unknown << 1;
+        QTest::newRow("model without prefix") << QStringList{"--model-text", "N05"} << "N05_0109.prg"
+                                              << QStringList{"--yes"} << unknown << 1;
     }
     void refusedBeforeAnythingIsSent() {
+        QFETCH(QStringList, simArgs);
         QFETCH(QString, file);
         QFETCH(QStringList, extra);
         QFETCH(QString, message);
@@ -150,7 +162,7 @@ private slots:
         WriteFirmwareFile(m_dir, QStringLiteral("N20D_broken.prg"), 2, false);
         WriteFirmwareFile(m_dir, QStringLiteral("N05_0109.prg"), 2);
         const QString log = m_dir.filePath(QStringLiteral("refused-%1.jsonl").arg(QTest::currentDataTag()));
-        Devsim sim({}, log);
+        Devsim sim(simArgs, log);
         const TToolRun run = RunTool(
             QStringLiteral("nconfig-cli"),
             QStringList{"flash", "--port", sim.port(), "--code", "1234", m_dir.filePath(file)} + extra);
@@ -186,6 +198,9 @@ private slots:
             << "FirmwareBackupNoFolder";
         QTest::newRow("the device refuses the read: nothing is sent")
             << QStringList{"--code", "4321"} << QStringList{} << "" << 1 << "FirmwareBackupNotRead";
+        // A file that would end at the Ctrl+Z is not a backup.
+        QTest::newRow("a value no file can keep: nothing is sent")
+            << QStringList{"--value", "030=inter\x1Anet"} << QStringList{} << "" << 1 << "UnencodableText";
     }
     void backup_beforeTheFirstPacket() {
         QFETCH(QStringList, simArgs);

@@ -26,6 +26,7 @@ private slots:
     void status_silentDeviceFailsWithReason();
     void dump_wrongCodeFailsWithReason();
     void statusAndDump_againstDemoDevice();
+    void statusAndDump_deviceTextCannotDriveTheTerminal();
     void ports_listsDemoDevice();
     void devsim_stopsWhenStdinCloses();
     void devsim_splitGapSurvivesALaterPlainSplit();
@@ -99,6 +100,28 @@ void TestTools::statusAndDump_againstDemoDevice() {
     const TToolRun dump = runCli({"dump", "--port", "Demo device", "--code", "1234"});
     QCOMPARE(dump.exitCode, 0);
     QVERIFY(dump.out.contains(QStringLiteral("# group 0 ")));
+}
+
+void TestTools::statusAndDump_deviceTextCannotDriveTheTerminal() {
+    if (!TPtyEmulatorServer::Supported())
+        QSKIP("no pseudo-terminals on this system");
+    // A model text that sets the terminal's title and clears the screen, and an
+    // account name that clears it too: printed as text, never as escape sequences.
+    Devsim sim({"--model", "Dev: N20D\x1b]0;owned\x07\x1b[2J", "--value", "100=Shop\x1b[2J\\end"});
+    QVERIFY(!sim.port().isEmpty());
+
+    const TToolRun status = runCli({"status", "--port", sim.port()});
+    QCOMPARE(status.exitCode, 0);
+    QVERIFY2(status.out.contains(QStringLiteral("model:   Dev: N20D\\x1B]0;owned\\x07\\x1B[2J\n")),
+             qPrintable(status.out));
+    const TToolRun dump = runCli({"dump", "--port", sim.port(), "--code", "1234"});
+    QCOMPARE(dump.exitCode, 0);
+    // The backslash is escaped too, so that the text reads back unambiguously.
+    QVERIFY2(dump.out.contains(QStringLiteral("100\tShop\\x1B[2J\\x5Cend\n")), qPrintable(dump.out));
+    for (const TToolRun* run : {&status, &dump})
+        for (const char byte : run->outBytes)
+            QVERIFY2(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n' || byte == '\t',
+                     qPrintable(run->out));
 }
 
 void TestTools::ports_listsDemoDevice() {
@@ -219,6 +242,10 @@ void TestTools::usageErrors_data() {
                                                       << "--connect: 70000 is out of range (a TCP port from 1 to 65535)";
     QTest::newRow("devsim empty log name") << devsim << QStringList{"--log="} << "option --log needs a value";
     QTest::newRow("devsim empty imei") << devsim << QStringList{"--imei", ""} << "option --imei needs a value";
+    QTest::newRow("devsim value without id") << devsim << QStringList{"--value", "Office"}
+                                             << "--value takes ID=VALUE";
+    QTest::newRow("devsim command without reply number") << devsim << QStringList{"--command", "F3"}
+                                                         << "--command takes N:CMD";
     QTest::newRow("devsim bad firmware answer") << devsim << QStringList{"--firmware-answer", "maybe"}
                                                 << "--firmware-answer takes ok, ready or vernrok";
 }

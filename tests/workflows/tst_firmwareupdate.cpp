@@ -222,6 +222,52 @@ private slots:
         QCOMPARE(rig.update->Start(), TFirmwareUpdate::TOutcome::NotStarted);
     }
 
+    // A file may be chosen before any device is known, but a firmware goes
+    // only to a device that has named its model for certain, and only when the
+    // file's name still begins with that model's code.
+    void start_refusedUnlessTheModelIsKnownForCertain_data() {
+        QTest::addColumn<QString>("modelAtChoice");
+        QTest::addColumn<QString>("modelAtStart");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<TFirmwareUpdate::TOutcome>("outcome");
+        QTest::addColumn<QString>("key");
+        using O = TFirmwareUpdate::TOutcome;
+        QTest::newRow("no model item") << "" << "" << "N20D_0109.prg" << O::ModelUnknown << "FirmwareModelUnknown";
+        QTest::newRow("model prefix alone") << "Dev: " << "Dev: " << "N20D_0109.prg" << O::ModelUnknown
+                                            << "FirmwareModelUnknown";
+        QTest::newRow("model without prefix") << "N05" << "N05" << "N05_0109.prg" << O::ModelUnknown
+                                              << "FirmwareModelUnknown";
+        // A code no firmware file name is made of.
+        QTest::newRow("model with a blank") << "Dev: N20 D" << "Dev: N20 D" << "N20 D_0109.prg" << O::ModelUnknown
+                                            << "FirmwareModelUnknown";
+        QTest::newRow("another device since the choice")
+            << "Dev: N20D" << "Dev: N05" << "N20D_0109.prg" << O::NotStarted << "BadFirmwareFile";
+        QTest::newRow("chosen before the device was known")
+            << "" << "Dev: N20D" << "N20D_0109.prg" << O::Written << "";
+    }
+    void start_refusedUnlessTheModelIsKnownForCertain() {
+        QFETCH(QString, modelAtChoice);
+        QFETCH(QString, modelAtStart);
+        QFETCH(QString, name);
+        QFETCH(TFirmwareUpdate::TOutcome, outcome);
+        QFETCH(QString, key);
+        Rig rig;
+        QVERIFY(rig.open(false));
+        rig.host.model = modelAtChoice;
+        QCOMPARE(rig.update->SelectFirmwareFile(WriteFirmwareFile(m_dir, name, 2)), TFirmwareUpdate::TChoice::Accepted);
+        rig.host.model = modelAtStart;
+        QCOMPARE(rig.update->Start(), outcome);
+        if (key.isEmpty()) {
+            QVERIFY(rig.host.errors.isEmpty());
+            QCOMPARE(static_cast<int>(rig.device.firmwarePackets().size()), 2);
+            return;
+        }
+        QCOMPARE(rig.host.errors, QStringList{Lookup(key)});
+        // Nothing was asked or sent, and the busy state was never entered.
+        QVERIFY(rig.device.requests().empty());
+        QVERIFY(rig.host.busyChanges.isEmpty());
+    }
+
     // ---- the transfer --------------------------------------------------------
 
     void transfer_outcomes_data() {

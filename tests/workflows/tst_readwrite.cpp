@@ -682,9 +682,11 @@ private slots:
         for (const auto& c : commands)
             for (const auto& f : faults) {
                 const bool serial = QByteArray(f.fault) == "unplug";
+                // The status query sends no access code: "WRONG" names itself.
+                const bool noCode = QByteArray(c.command) == "status" && QByteArray(f.fault) == "wrong";
                 QTest::addRow("%s, %s", c.command, f.fault)
                     << QString::fromLatin1(c.command) << QString::fromLatin1(f.fault) << c.reply << serial
-                    << QString::fromLatin1(f.key);
+                    << QString::fromLatin1(noCode ? "UnexpectedReply" : f.key);
             }
         // The same over the real serial port: a reply in two pieces is joined there.
         QTest::newRow("read, drop (serial)") << "read" << "drop" << 3 << true << "ErrorNoResponse";
@@ -748,11 +750,14 @@ private slots:
         }
         QCOMPARE(result, TFlowResult::Failed);
         QVERIFY(!messages.isEmpty());
-        QCOMPARE(messages.first(), Text(key.toLatin1().constData()));
+        const QString text = key == QLatin1String("UnexpectedReply")
+                                 ? Text("UnexpectedReply").arg(QStringLiteral("\"WRONG\""), QStringLiteral("\"F1\""))
+                                 : Text(key.toLatin1().constData());
+        QCOMPARE(messages.first(), text);
         // Nothing of a reply that did not come whole reached the pages.
         QCOMPARE(rig.snapshot(), before);
         if (command == QLatin1String("write")) {
-            QCOMPARE(messages, (QStringList{Text(key.toLatin1().constData()), Text("ErrorSettingsWriteFailed")}));
+            QCOMPARE(messages, (QStringList{text, Text("ErrorSettingsWriteFailed")}));
             QCOMPARE(rig.host.questions.size(), 1); // then the question, closed here
         } else if (command == QLatin1String("read")) {
             QCOMPARE(messages.size(), 1);

@@ -83,6 +83,26 @@ private slots:
         QCOMPARE(a.readAll(), b.readAll());
     }
 
+    // A device value holding a Ctrl+Z would cut the file there when it is
+    // opened again: read -o saves nothing and names the field; read prints the
+    // value with the byte escaped.
+    void read_valueNoFileCanKeep_isNamedAndNothingSaved() {
+        Devsim sim({"--value", "030=inter\x1Anet"}, log("ctrl-z"));
+        const QString saved = file(QStringLiteral("ctrl-z.nst"));
+        const TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234", "-o", saved});
+        QCOMPARE(run.exitCode, 1);
+        const QString text = ConsoleText(QStringLiteral("UnencodableText"));
+        QVERIFY2(run.err.contains(text.left(text.indexOf(QLatin1String("%1")))), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("\u241A")), qPrintable(run.err));
+        QVERIFY(!QFile::exists(saved));
+
+        const TToolRun printed =
+            RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234"});
+        QCOMPARE(printed.exitCode, 0);
+        QVERIFY2(printed.out.contains(QStringLiteral("\n030\tinter\\x1Anet\n")), qPrintable(printed.out));
+    }
+
     void codes_fourDigitsGetZerosSixPassUnchanged_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("exitCode");
@@ -209,6 +229,40 @@ private slots:
         QVERIFY(TSettingsFile().LoadFromFile(saved, blocks));
         QVERIFY(blocks.size() >= 8);
         QVERIFY(DescribeItems(blocks.front()).contains("030:internet"));
+    }
+
+    // A status reply that comes again while the read before a write, or the
+    // read of a restore, waits for its first packet is no configuration of one
+    // packet: nothing is written to the device and no file is saved.
+    void repeatedStatusReply_isNoConfiguration_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("write -i") << false;
+        QTest::newRow("restore -o") << true;
+    }
+    void repeatedStatusReply_isNoConfiguration() {
+        QFETCH(bool, restore);
+        const QString input = file(QStringLiteral("late-status.nst"));
+        {
+            QFile out(input);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("030apn.example\r\n\r\n");
+        }
+        const QString saved = file(QStringLiteral("late-status-restored.nst"));
+        // Reply 1 answers the status query of the connect; reply 2 is the first packet.
+        Devsim sim({"--status", "2"}, log("late-status"));
+        const QStringList args = restore ? QStringList{"restore", "--port", sim.port(), "--code", "1234", "--yes",
+                                                       "-o", saved, "--timeout", "1000"}
+                                         : QStringList{"write", "--port", sim.port(), "--code", "1234", "-i",
+                                                       input, "--yes", "--timeout", "1000"};
+        const TToolRun run = RunTool(QStringLiteral("nconfig-cli"), args);
+        QCOMPARE(run.exitCode, 1);
+        const QString named = ConsoleText(QStringLiteral("UnexpectedReply"))
+                                  .arg(QStringLiteral("\"F1\""), QStringLiteral("\"F3\""));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY(sim.requests(QStringLiteral("F4")).isEmpty());
+        QVERIFY(sim.requests(QStringLiteral("FF")).isEmpty());
+        QVERIFY(!QFile::exists(saved));
+        QVERIFY(!run.err.contains(ConsoleText(QStringLiteral("SettingsWritten"))));
     }
 
     void restore_failedIsNotTriedAgain() {

@@ -123,6 +123,38 @@ private slots:
                  QByteArray("[010:FFFF|011:0000][100:Office][][700:01 Contact ID][]"));
     }
 
+    // A byte the file cannot carry would make a file that reads back otherwise
+    // than it was saved (cut at the Ctrl+Z, a value split at a line break):
+    // nothing is written, the old file stays, and the item is named.
+    void save_valueTheFileCannotCarry_writesNothing_data() {
+        QTest::addColumn<QByteArray>("packets");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("Ctrl+Z") << QByteArray("[010:A][100:Off\x1A" "ice]") << "100";
+        QTest::newRow("CR") << QByteArray("[030:inter\rnet]") << "030";
+        QTest::newRow("LF") << QByteArray("[010:A|031:a\nb]") << "031";
+        QTest::newRow("NUL") << QByteArrayLiteral("[305:005 A\0nn]") << "305";
+        QTest::newRow("in the id") << QByteArray("[10\x1A:A]") << "10\x1A";
+    }
+    void save_valueTheFileCannotCarry_writesNothing() {
+        QFETCH(QByteArray, packets);
+        QFETCH(QString, id);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("site.nst"));
+        const QByteArray old("100Old office\r\n\r\n");
+        QVERIFY(WriteBytes(path, old));
+        const TPacketArray refused = PacketsFrom(packets);
+        QVERIFY(TSettingsFile::UncarriedItem(refused));
+        std::string named = "unset";
+        QVERIFY(!TSettingsFile().SaveToFile(path, refused, &named));
+        QCOMPARE(QString::fromStdString(named), id);
+        QCOMPARE(ReadBytes(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("site.nst")});
+        QVERIFY_THROWS_EXCEPTION(ESettingsFileValue, TSettingsFile::Format(refused));
+        // The access code is never written, so it is never refused.
+        QVERIFY(TSettingsFile().SaveToFile(path, PacketsFrom("[010:A|012:12\x1A" "4]"), &named));
+        QCOMPARE(named, std::string());
+    }
+
     void save_replacesTheOldFileWhole() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("site.nst"));

@@ -2,6 +2,7 @@
 // messages through scripted prompts, the pages seen through the identity panels
 // that the group 0 reader fills.
 #include "Catalogue.h"
+#include "FieldProblem.h"
 #include "PageReporting.h"
 #include "NamesPanel.h"
 #include "NextGrid.h"
@@ -253,6 +254,32 @@ private slots:
         QString error;
         QVERIFY(!SaveSettingsFile(f.catalogue, f.path("site.nst"), &error));
         QCOMPARE(error, problem);
+        QCOMPARE(ReadBytes(f.path("site.nst")), old);
+    }
+
+    // A value the device sent with a Ctrl+Z (or a NUL) would end a settings
+    // file there: its field is marked as for a character the device cannot
+    // store, and Save names it and writes nothing.
+    void save_deviceValueNoFileCanKeep_isMarkedNamedAndNothingWritten_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("Ctrl+Z") << QByteArray("inter\x1Anet");
+        QTest::newRow("NUL") << QByteArrayLiteral("inter\0net");
+    }
+    void save_deviceValueNoFileCanKeep_isMarkedNamedAndNothingWritten() {
+        QFETCH(QByteArray, value);
+        Fixture f;
+        const QByteArray old("100Old office\r\n\r\n");
+        QVERIFY(WriteBytes(f.path("site.nst"), old));
+        QLineEdit* apn = f.pages.Controls().GPRSGSMReportingTbs->APNedt();
+        QVERIFY(!ProblemShown(apn));
+        f.catalogue.DispatchReply("F3", {{"030", value.toStdString()}});
+        QCOMPARE(apn->text().size(), value.size());
+        QVERIFY(ProblemShown(apn));
+        const QString problem = f.catalogue.UnencodableTextMessage();
+        QVERIFY(!problem.isEmpty());
+        f.prompts.fileNames = {f.path("site.nst")};
+        QVERIFY(!f.flow.Save());
+        QCOMPARE(f.prompts.texts(QStringLiteral("error")), QStringList{problem});
         QCOMPARE(ReadBytes(f.path("site.nst")), old);
     }
 

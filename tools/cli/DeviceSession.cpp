@@ -1,11 +1,11 @@
 #include "DeviceSession.h"
 
 #include "ComPort.h"
+#include "Console.h"
 #include "N_Language.h"
 #include "NumberOption.h"
 #include "Prompts.h"
 #include "TcpServer.h"
-#include "TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -58,10 +58,6 @@ bool parseListen(const std::string& text, QString& address, quint16& port) {
 
 std::string ConsoleText(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString();
-}
-
-std::string ConsoleItemText(const std::string& ansi) {
-    return TextCodec::toQString(ansi).toStdString();
 }
 
 void PrintError(const std::string& text) {
@@ -210,7 +206,7 @@ bool DeviceSession::openRemote(const DeviceOptions& link) {
     // Connect as the window does: the wake-up, answered with the device's status.
     if (!m_comm->ConnectRemote()) {
         std::cerr << "nconfig-cli: " << ::Lookup("CannotConnectToObject").toStdString() << ": "
-                  << ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString() << '\n';
+                  << ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })) << '\n';
         m_tcp->Close();
         return false;
     }
@@ -224,7 +220,7 @@ void DeviceSession::Close(const std::string& accessCode) {
         if (m_remoteConnected && !accessCode.empty() && m_tcp->HasPeer() &&
             !m_comm->RestartRemote(accessCode))
             std::cerr << "nconfig-cli: " << ::Lookup("CannotRestartObject").toStdString() << ": "
-                      << ::Lookup(QString::fromStdString(m_comm->StatusKey)).toStdString() << '\n';
+                      << ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })) << '\n';
         m_remoteConnected = false;
         m_tcp->Close();
         // Let the goodbye leave before the process ends.
@@ -237,7 +233,7 @@ void DeviceSession::Close(const std::string& accessCode) {
 
 void DeviceSession::ReportFailure() {
     if (!m_comm->StatusKey.empty())
-        PrintError(ConsoleText(::Lookup(QString::fromStdString(m_comm->StatusKey))));
+        PrintError(ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })));
     FlushPosted();
 }
 

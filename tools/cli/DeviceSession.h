@@ -59,8 +59,6 @@ extern const char* const kAccessCodeUsage;
 
 // A text of the language file for the console: its CR LF line breaks become LF.
 std::string ConsoleText(QString text);
-// An item's text, in the device's code page, as the console shows it.
-std::string ConsoleItemText(const std::string& ansi);
 // Prints "nconfig-cli: TEXT" on stderr.
 void PrintError(const std::string& text);
 

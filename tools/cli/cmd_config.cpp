@@ -4,6 +4,7 @@
 
 #include "Catalogue.h"
 #include "Cli.h"
+#include "Console.h"
 #include "ConfigSession.h"
 #include "ConfigurationFlow.h"
 #include "DeviceSession.h"
@@ -19,7 +20,6 @@
 namespace {
 
 using cli::ConfigSession;
-using cli::ConsoleItemText;
 using cli::ConsoleText;
 using cli::PrintError;
 
@@ -99,7 +99,7 @@ void PrintConfiguration(const TCatalogue& catalogue) {
         const TPacketDataArray& items = packets[group].Items;
         std::cout << "# group " << group << " (" << items.size() << " items)\n";
         for (const TPacketData& item : items)
-            std::cout << ConsoleItemText(item.Id) << '\t' << ConsoleItemText(item.Value) << '\n';
+            std::cout << ConsoleDeviceText(item.Id) << '\t' << ConsoleDeviceText(item.Value) << '\n';
     }
 }
 
@@ -206,8 +206,8 @@ void PrintChanges(const TPacketArray& device, const TConfigurationFlow& flow) {
     for (const TSettingsDifference& difference : CompareSettings(before, sent)) {
         if (difference.kind == TSettingsDifference::Removed)
             continue;
-        std::cout << difference.group << '\t' << ConsoleItemText(difference.id) << '\t'
-                  << ConsoleItemText(difference.left) << '\t' << ConsoleItemText(difference.right) << '\n';
+        std::cout << difference.group << '\t' << ConsoleDeviceText(difference.id) << '\t'
+                  << ConsoleDeviceText(difference.left) << '\t' << ConsoleDeviceText(difference.right) << '\n';
         ++changes;
     }
     if (changes == 0)

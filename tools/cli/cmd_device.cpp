@@ -3,6 +3,7 @@
 // session on it come from DeviceSession, shared by every device command.
 
 #include "Cli.h"
+#include "Console.h"
 #include "ComPort.h"
 #include "DeviceSession.h"
 
@@ -88,10 +89,10 @@ int StatusCommand(const cli::Args& args) {
             else if (item.Id == "003")
                 imei = item.Value;
         }
-    std::cout << "model:   " << cli::ConsoleItemText(model) << '\n'
-              << "serial:  " << cli::ConsoleItemText(serial) << '\n'
-              << "version: " << cli::ConsoleItemText(version) << '\n'
-              << "imei:    " << cli::ConsoleItemText(imei) << '\n';
+    std::cout << "model:   " << ConsoleDeviceText(model) << '\n'
+              << "serial:  " << ConsoleDeviceText(serial) << '\n'
+              << "version: " << ConsoleDeviceText(version) << '\n'
+              << "imei:    " << ConsoleDeviceText(imei) << '\n';
     session.FlushPosted();
     return cli::Ok;
 }
@@ -117,7 +118,7 @@ int DumpCommand(const cli::Args& args) {
         std::cout << "# group " << group << " (packet " << int(packet.PacketNumber) << " of "
                   << int(packet.PacketCount) << ", " << packet.Items.size() << " items)\n";
         for (const TPacketData& item : packet.Items)
-            std::cout << cli::ConsoleItemText(item.Id) << '\t' << cli::ConsoleItemText(item.Value) << '\n';
+            std::cout << ConsoleDeviceText(item.Id) << '\t' << ConsoleDeviceText(item.Value) << '\n';
     }
     session.FlushPosted();
     return cli::Ok;

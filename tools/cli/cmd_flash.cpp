@@ -63,12 +63,13 @@ std::string consoleText(const QString& text) {
     return ConsoleText(text);
 }
 
-// The value of an item of the status reply ("000" model, "001" serial, "002" version).
-QString StatusItem(const cli::DeviceSession& session, const std::string& id) {
+// The value of an item of the status reply ("000" model, "001" serial, "002"
+// version), as the device sent it.
+std::string StatusItem(const cli::DeviceSession& session, const std::string& id) {
     for (const TPacket& packet : session.Packets)
         for (const TPacketData& item : packet.Items)
             if (item.Id == id)
-                return TextCodec::toQString(item.Value);
+                return item.Value;
     return {};
 }
 
@@ -191,10 +192,10 @@ std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
     return std::nullopt;
 }
 
-bool confirmed(const QString& model, const QString& serial, const QString& version, const QString& path,
-               const TFirmware& firmware, const QString& backup) {
-    std::cerr << "Device:   " << model.toStdString() << ", serial " << serial.toStdString() << ", "
-              << version.toStdString() << '\n'
+bool confirmed(const std::string& model, const std::string& serial, const std::string& version,
+               const QString& path, const TFirmware& firmware, const QString& backup) {
+    std::cerr << "Device:   " << ConsoleDeviceText(model) << ", serial " << ConsoleDeviceText(serial) << ", "
+              << ConsoleDeviceText(version) << '\n'
               << "Firmware: " << QDir::toNativeSeparators(path).toStdString() << " (version code "
               << firmware.VersionCode() << ", " << firmware.PacketCount() << " packets)\n"
               << "Backup:   "
@@ -230,9 +231,11 @@ int FlashCommand(const cli::Args& args) {
     cli::ConfigSession config(options.link.verbose, options.yes);
     if (!config.Connect(options.link))
         return cli::Failed;
-    const QString model = StatusItem(config.Session, "000");
-    const QString serial = StatusItem(config.Session, "001");
-    const QString version = StatusItem(config.Session, "002");
+    const std::string modelText = StatusItem(config.Session, "000");
+    const std::string serialText = StatusItem(config.Session, "001");
+    const std::string versionText = StatusItem(config.Session, "002");
+    const QString model = TextCodec::toQString(modelText);
+    const QString serial = TextCodec::toQString(serialText);
     // The code of the command line, as remembered: the backup's read uses it
     // without asking.
     config.Login.SetAccessCode(options.code);
@@ -246,7 +249,7 @@ int FlashCommand(const cli::Args& args) {
         break;
     case TFirmwareUpdate::TChoice::WrongModel:
         printError(options.file + ": the file name must begin with the model of the device (" +
-                   TFirmwareUpdate::ModelCode(model).toStdString() + ")");
+                   ConsoleDeviceText(TextCodec::fromQString(TFirmwareUpdate::ModelCode(model))) + ")");
         config.Close();
         return cli::Failed;
     default:
@@ -264,7 +267,7 @@ int FlashCommand(const cli::Args& args) {
     TFirmwareBackup backup(config.Flow, [&backupFile] { return backupFile; });
     if (!backupFile.isEmpty())
         update.SetConfigurationBackup(&backup);
-    if (!options.yes && !confirmed(model, serial, version, path, firmware, backupFile)) {
+    if (!options.yes && !confirmed(modelText, serialText, versionText, path, firmware, backupFile)) {
         printError("firmware update cancelled; nothing was sent");
         config.Close();
         return cli::Failed;

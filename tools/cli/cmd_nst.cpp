@@ -2,11 +2,10 @@
 // read exactly as the tool opens them.
 
 #include "Cli.h"
+#include "Console.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
-#include "TextCodec.h"
 
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -26,32 +25,6 @@ QString qs(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
 }
 
-std::string hexByte(unsigned char b) {
-    char buf[5];
-    std::snprintf(buf, sizeof buf, "\\x%02X", b);
-    return buf;
-}
-
-// Readable UTF-8 text of an 8-bit value.
-std::string printable(const std::string& bytes, bool quoted) {
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (b < 0x20 || b == 0x7F || b == '\\' || (quoted && b == '"')) {
-            out += hexByte(b);
-        } else if (b < 0x80) {
-            out.push_back(char(b));
-        } else {
-            const QString decoded = TextCodec::toQString(std::string(1, char(b)));
-            // Bytes the code page has no character for decode to C1 controls.
-            if (decoded.isEmpty() || (decoded[0].unicode() >= 0x80 && decoded[0].unicode() <= 0x9F))
-                out += hexByte(b);
-            else
-                out += decoded.toStdString();
-        }
-    }
-    return quoted ? '"' + out + '"' : out;
-}
-
 bool load(const std::string& path, TPacketArray& packets) {
     QString error;
     if (TSettingsFile().LoadFromFile(qs(path), packets, &error))
@@ -63,7 +36,7 @@ bool load(const std::string& path, TPacketArray& packets) {
 std::string groupName(char group) {
     if (group >= '0' && group <= '9')
         return std::string("group ") + group;
-    return "no group (first id starts " + printable(std::string(1, group), true) + ", not read when opened)";
+    return "no group (first id starts " + ConsoleDeviceText(std::string(1, group), true) + ", not read when opened)";
 }
 
 int dump(const cli::Args& args) {
@@ -83,7 +56,7 @@ int dump(const cli::Args& args) {
         std::cout << groupName(firstId[0]) << ", " << items.size()
                   << (items.size() == 1 ? " item\n" : " items\n");
         for (const TPacketData& item : items)
-            std::cout << printable(item.Id, false) << '\t' << printable(item.Value, false) << '\n';
+            std::cout << ConsoleDeviceText(item.Id, false) << '\t' << ConsoleDeviceText(item.Value, false) << '\n';
     }
     return cli::Ok;
 }
@@ -103,17 +76,17 @@ int diff(const cli::Args& args) {
             group = d.group;
             first = false;
         }
-        const std::string id = printable(d.id, false);
+        const std::string id = ConsoleDeviceText(d.id, false);
         switch (d.kind) {
         case TSettingsDifference::Changed:
-            std::cout << "  changed " << id << ": " << printable(d.left, true) << " -> "
-                      << printable(d.right, true) << '\n';
+            std::cout << "  changed " << id << ": " << ConsoleDeviceText(d.left, true) << " -> "
+                      << ConsoleDeviceText(d.right, true) << '\n';
             break;
         case TSettingsDifference::Removed:
-            std::cout << "  removed " << id << ": " << printable(d.left, true) << '\n';
+            std::cout << "  removed " << id << ": " << ConsoleDeviceText(d.left, true) << '\n';
             break;
         case TSettingsDifference::Added:
-            std::cout << "  added   " << id << ": " << printable(d.right, true) << '\n';
+            std::cout << "  added   " << id << ": " << ConsoleDeviceText(d.right, true) << '\n';
             break;
         }
     }

@@ -40,12 +40,14 @@ and connects again whenever the connection ends.
 
 Device:
   --model M             N20, N20D (default), N20_3G, NF20, N20F, N05, N3, or a whole
-                        model text such as "Dev: N20C"
+                        model text such as "Dev: N20C"; none sends no model item
+  --model-text T        the model item exactly as T, whatever it holds
   --version V           version text, "Ver: 1.27" or just 1.27
   --serial S            serial number
   --imei I              IMEI; --imei none sends no IMEI item
   --code NNNN           access code, four digits (default 1234)
   --firmware-answer A   answer to a firmware start: ok (default), ready, vernrok
+  --value ID=VALUE      the configuration item ID holds VALUE (may be repeated)
 Faults (N counts replies from 1; each option may be repeated):
   --drop N              do not send reply N
   --delay N:MS          send reply N after MS milliseconds
@@ -54,6 +56,8 @@ Faults (N counts replies from 1; each option may be repeated):
                         for every split reply, the last MS given)
   --abort[=N]           answer "ABORT" in place of reply N (default 1)
   --silent[=N]          answer nothing from reply N on (default 1)
+  --command N:CMD       reply N carries the command CMD instead of its own
+  --status N            send the status reply once more just before reply N
 Line:
   --connect HOST:PORT   be a remote device connecting to the tool at HOST:PORT
   --reconnect MS        pause before connecting again (default 1000 ms; after
@@ -162,8 +166,11 @@ int main(int argc, char** argv) {
         std::string name;
         int n;
         int param;
+        std::string text;
     };
     std::vector<Fault> faults;
+    std::vector<std::pair<std::string, std::string>> values;
+    bool noModel = false;
 
     const std::map<std::string, EmulatorFamily> families = {
         {"N20", EmulatorFamily::N20},   {"N20D", EmulatorFamily::N20D}, {"N20_3G", EmulatorFamily::N20_3G},
@@ -173,8 +180,8 @@ int main(int argc, char** argv) {
     std::string version, serial, imei, code, model;
     // Faults add up ("--drop 1 --drop 3"); any other option given twice would
     // silently lose its first value.
-    static const std::set<std::string> repeatable = {"--drop",  "--delay", "--corrupt",
-                                                     "--split", "--abort", "--silent"};
+    static const std::set<std::string> repeatable = {"--drop",   "--delay",  "--corrupt", "--split", "--abort",
+                                                     "--silent", "--command", "--status", "--value"};
     std::set<std::string> seen;
     std::string error;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -196,7 +203,8 @@ int main(int argc, char** argv) {
         static const std::vector<std::string> known = {
             "--model", "--version", "--serial",  "--imei",      "--code",       "--firmware-answer",
             "--drop",  "--delay",   "--corrupt", "--split",     "--abort",      "--silent",
-            "--pace",  "--log",     "--connect", "--reconnect", "--reply-delay"};
+            "--pace",  "--log",     "--connect", "--reconnect", "--reply-delay", "--value",
+            "--command", "--status", "--model-text"};
         if (std::find(known.begin(), known.end(), name) == known.end())
             return usage("unknown option " + name);
         if (!seen.insert(name).second && !repeatable.count(name))
@@ -211,12 +219,32 @@ int main(int argc, char** argv) {
             return usage("option " + name + " needs a value");
         int n = 1, ms = 0;
         if (name == "--model") {
-            if (auto it = families.find(value); it != families.end())
+            if (value == "none")
+                noModel = true;
+            else if (auto it = families.find(value); it != families.end())
                 device.setFamily(it->second);
             else if (value.rfind("Dev: ", 0) == 0)
                 model = value;
             else
                 return usage("unknown model '" + value + "'");
+        } else if (name == "--model-text") {
+            model = value;
+        } else if (name == "--value") {
+            const auto eq = value.find('=');
+            if (eq != 3 || value[0] < '0' || value[0] > '9')
+                return usage("--value takes ID=VALUE with a three-character item id, not '" + value + "'");
+            values.emplace_back(value.substr(0, 3), value.substr(4));
+        } else if (name == "--command") {
+            const auto colon = value.find(':');
+            if (colon == std::string::npos || colon + 1 >= value.size())
+                return usage("--command takes N:CMD (reply number and command), not '" + value + "'");
+            if (!parseInt(name, value.substr(0, colon), kReplyNumber, n, error))
+                return usage(error);
+            faults.push_back({"command", n, 0, value.substr(colon + 1)});
+        } else if (name == "--status") {
+            if (!parseInt(name, value, kReplyNumber, n, error))
+                return usage(error);
+            faults.push_back({"status", n, 0, {}});
         } else if (name == "--version") {
             version = value.rfind("Ver: ", 0) == 0 ? value : "Ver: " + value;
         } else if (name == "--serial") {
@@ -239,22 +267,22 @@ int main(int argc, char** argv) {
         } else if (name == "--drop" || name == "--corrupt") {
             if (!parseInt(name, value, kReplyNumber, n, error))
                 return usage(error);
-            faults.push_back({name.substr(2), n, 0});
+            faults.push_back({name.substr(2), n, 0, {}});
         } else if (name == "--delay") {
             if (!parsePair(name, value, n, ms, true, error))
                 return usage(error);
-            faults.push_back({"delay", n, ms});
+            faults.push_back({"delay", n, ms, {}});
         } else if (name == "--split") {
             ms = -1;
             if (!parsePair(name, value, n, ms, false, error))
                 return usage(error);
             if (ms >= 0) // a plain "--split N" keeps a gap given before
                 splitGap = ms;
-            faults.push_back({"split", n, 0});
+            faults.push_back({"split", n, 0, {}});
         } else if (name == "--abort" || name == "--silent") {
             if (hasValue && !parseInt(name, value, kReplyNumber, n, error))
                 return usage(error);
-            faults.push_back({name.substr(2), n, 0});
+            faults.push_back({name.substr(2), n, 0, {}});
         } else if (name == "--pace") {
             pace = TPtyEmulatorServer::kBytesPerSecond9600;
             if (hasValue && !parseInt(name, value, kBytesPerSecond, pace, error))
@@ -281,6 +309,8 @@ int main(int argc, char** argv) {
     // Identity after the family, which resets model and version.
     if (!model.empty())
         device.setModelText(model);
+    if (noModel)
+        device.setModelText({});
     if (!version.empty()) {
         device.setVersion(version);
         // The stored configuration follows the firmware: an older version has fewer names.
@@ -294,8 +324,10 @@ int main(int argc, char** argv) {
         device.setImei(imei);
     if (!code.empty())
         device.setAccessCode(code);
+    for (const auto& [id, value] : values)
+        device.setValue(id, value);
     for (const Fault& f : faults)
-        device.injectFault(f.name, f.n, f.param);
+        device.injectFault(f.name, f.n, f.param, f.text);
 
     if (connectHost.empty() && !TPtyEmulatorServer::Supported()) {
         std::cerr << "nconfig-devsim: pseudo-terminals are not available on this system; use the demo device "
