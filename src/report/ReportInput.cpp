@@ -8,14 +8,23 @@
 #include "Report.h"
 
 #include <QDir>
+#include <algorithm>
 
 std::optional<TReportConfiguration> ReadReportFile(const QString& fileName, QString* error) {
     TReportConfiguration configuration;
     QString reason;
+    // Reading never fails on the bytes: any text gives lines, hence "items".
+    // A file is taken for settings when one of them has an id a device
+    // stores (three digits), so that a letter or a picture is refused rather
+    // than reported as a configuration with every setting empty.
+    const auto isSetting = [](const TPacketData& item) {
+        return item.Id.size() == 3 &&
+               std::all_of(item.Id.begin(), item.Id.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     bool holdsItems = false;
     if (TSettingsFile().LoadFromFile(fileName, configuration.Blocks, &reason))
         for (const TPacket& block : configuration.Blocks)
-            holdsItems = holdsItems || !block.Items.empty();
+            holdsItems = holdsItems || std::any_of(block.Items.begin(), block.Items.end(), isSetting);
     if (!holdsItems) {
         if (error)
             *error = Lookup(QStringLiteral("ErrorLoadSettings")) + QStringLiteral(" (") +
