@@ -958,10 +958,11 @@ private slots:
     void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
         TMainFormFrm window;
         const QList<QAction*> entries = window.FileMenuMmi->actions();
-        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.size(), 4);
         QCOMPARE(entries.at(0), window.CompareWithFileMenuMmi);
-        QVERIFY(entries.at(1)->isSeparator());
-        QCOMPARE(entries.at(2), window.ExitMenuMmi);
+        QCOMPARE(entries.at(1), window.ReportMenuMmi);
+        QVERIFY(entries.at(2)->isSeparator());
+        QCOMPARE(entries.at(3), window.ExitMenuMmi);
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
         window.CompareWithFileMenuMmi->trigger();
         QCOMPARE(m_prompts->texts(QStringLiteral("open")),
