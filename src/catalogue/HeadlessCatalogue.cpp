@@ -39,8 +39,13 @@ TCatalogueServices THeadlessCatalogue::WithAccess(TCatalogueServices services, b
 void THeadlessCatalogue::Identify(const std::string& model, const std::string& version) {
     // Pages for no device stay as the window starts: nothing adapted.
     m_device = !model.empty() || !version.empty();
-    if (m_device)
-        m_catalogue.DispatchReply("F1", {{"000", model}, {"002", version}});
+    if (!m_device)
+        return;
+    m_catalogue.DispatchReply("F1", {{"000", model}, {"002", version}});
+    // The channel lists and the fields that go with them (the receiver key or
+    // the SIA-IP settings) as a read of that device leaves them, also for a
+    // configuration that does not name its channels.
+    m_catalogue.BuildChannelLists();
 }
 
 void THeadlessCatalogue::ApplyAccessLevel() {

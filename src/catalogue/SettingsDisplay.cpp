@@ -167,16 +167,15 @@ private:
     }
 
     TShownGroup& GroupIn(const TPlace& place) {
-        const auto pageKey = place.Page;
-        auto pageIt = m_pageIndex.find(pageKey);
+        auto pageIt = m_pageIndex.find(place.Page);
         if (pageIt == m_pageIndex.end()) {
-            pageIt = m_pageIndex.emplace(pageKey, m_pages.size()).first;
+            pageIt = m_pageIndex.emplace(place.Page, m_pages.size()).first;
             m_pages.push_back({place.PageCaption, {}});
         }
         TShownPage& page = m_pages[pageIt->second];
-        auto groupIt = m_groupIndex.find(place.Group);
+        auto groupIt = m_groupIndex.find({place.Page, place.Group});
         if (groupIt == m_groupIndex.end()) {
-            groupIt = m_groupIndex.emplace(place.Group, page.Groups.size()).first;
+            groupIt = m_groupIndex.emplace(std::pair{place.Page, place.Group}, page.Groups.size()).first;
             page.Groups.push_back({place.GroupCaption, {}, {}});
         }
         return page.Groups[groupIt->second];
@@ -474,7 +473,7 @@ private:
     std::vector<TShownItem>& m_items;
     std::vector<TShownPage>& m_pages;
     std::map<const QWidget*, std::size_t> m_pageIndex;
-    std::map<const QWidget*, std::size_t> m_groupIndex;
+    std::map<std::pair<const QWidget*, const QWidget*>, std::size_t> m_groupIndex; // by page and group
 };
 
 } // namespace

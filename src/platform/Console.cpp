@@ -46,3 +46,16 @@ std::string ConsoleDeviceText(const std::string& ansi, bool quoted) {
     }
     return quoted ? '"' + out + '"' : out;
 }
+
+std::string ConsoleShownText(const QString& text, bool quoted) {
+    std::string out;
+    out.reserve(std::size_t(text.size()) + (quoted ? 2 : 0));
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == '\\' || (quoted && u == '"'))
+            out += HexByte(static_cast<unsigned char>(u));
+        else
+            out += QString(c).toStdString();
+    }
+    return quoted ? '"' + out + '"' : out;
+}

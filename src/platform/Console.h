@@ -4,6 +4,7 @@
 // (plain lines, one per step), and how text that came from a device or a file
 // is printed without the terminal acting on it.
 
+#include <QString>
 #include <string>
 
 bool StdoutIsTerminal();
@@ -16,3 +17,9 @@ bool StdoutIsTerminal();
 // unambiguously. With quoted, the double quote is escaped too and the text is
 // put between double quotes.
 std::string ConsoleDeviceText(const std::string& ansi, bool quoted = false);
+
+// The same for text the tool shows as the pages show it (captions, list texts,
+// names, values as displayed), which a device or a file may have filled: control
+// characters (C0, DEL, C1) and the backslash as \xNN; with quoted, the double
+// quote too, and the text between double quotes.
+std::string ConsoleShownText(const QString& text, bool quoted = false);

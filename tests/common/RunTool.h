@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 struct TToolRun {
     // -1: the tool did not start or did not finish in time; -2: it crashed.
@@ -44,4 +45,27 @@ inline TToolRun RunTool(const QString& name, const QStringList& args, int timeou
     run.out = QString::fromUtf8(run.outBytes);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// Table-driven checks of a tool's printed output: the columns "language" (the
+// language the tool speaks), "extra" (arguments to add), "lines" (whole lines
+// that must stand in the output) and "missing" (texts that must not appear).
+inline void AddOutputColumns() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("missing");
+}
+
+// The first expectation of those columns the output does not meet, with the
+// output; empty when it meets them all.
+inline QString UnmetOutputLine(const QString& out, const QStringList& lines, const QStringList& missing) {
+    const QStringList printed = out.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (!printed.contains(line))
+            return QStringLiteral("no line \"%1\" in:\n%2").arg(line, out);
+    for (const QString& text : missing)
+        if (out.contains(text))
+            return QStringLiteral("\"%1\" in:\n%2").arg(text, out);
+    return {};
 }

@@ -554,6 +554,20 @@ private slots:
         QVERIFY(!readFile(path("a.lng")).isEmpty());
     }
 
+    // build says what it wrote, with the size, unless --quiet.
+    void tool_buildSaysWhatItWrote() {
+        writeFile(path(QStringLiteral("s.tsv")), "Key\tEnglish\nRead\tRead\n");
+        const TToolRun built = runCli({"lang", "build", path("s.tsv"), path("s.lng")});
+        QCOMPARE(built.exitCode, 0);
+        QVERIFY(built.out.isEmpty());
+        const QString size = QString::number(QFileInfo(path("s.lng")).size());
+        QVERIFY2(built.err.contains(path("s.lng")) && built.err.contains(size), qPrintable(built.err));
+        QVERIFY2(!built.err.contains(QLatin1Char('?')), qPrintable(built.err));
+        const TToolRun quiet = runCli({"lang", "build", path("s.tsv"), path("s.lng"), "--quiet"});
+        QCOMPARE(quiet.exitCode, 0);
+        QVERIFY2(quiet.err.isEmpty(), qPrintable(quiet.err));
+    }
+
     void tool_checkListsEachProblem_data() {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QString>("problem");
@@ -693,23 +707,29 @@ private slots:
 
     void everyKeyLookedUpInCode_hasTextInEveryShippedLanguage() {
         // Literal forms: Lookup("X"), Lookup(QStringLiteral("X")), Lookup(QString("X")),
-        // Lookup(u"X"_s), Lookup(QLatin1String("X")), Lookup(QString::fromLatin1("X"))...
-        static const QRegularExpression call(QStringLiteral(
-            "\\bLookup\\s*\\(\\s*(?:[A-Za-z_][A-Za-z0-9_:]*\\s*\\(\\s*)?u?\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+        // Lookup(u"X"_s), Lookup(QLatin1String("X")), Lookup(QString::fromLatin1("X"))...;
+        // the command-line tool's ToolText and MessageText look up the same way.
+        static const QRegularExpression call(
+            QStringLiteral("\\b(?:Lookup|ToolText|MessageText)\\s*\\(\\s*(?:[A-Za-z_][A-Za-z0-9_:]*\\s*\\(\\s*)?u?"
+                           "\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
         // Errors whose message is a key the window shows through Lookup: EPacketError("X"),
         // EFirmwareError("X").
         static const QRegularExpression error(
             QStringLiteral("\\bE[A-Z][A-Za-z]*Error\\s*\\(\\s*\"([A-Za-z0-9_&/]+)\""));
+        // The tools speak the language file too: their sources count as well.
         QSet<QString> keys;
-        QDirIterator it(QStringLiteral(NCONFIG_SOURCE_DIR), {"*.cpp", "*.h"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString text = QString::fromUtf8(readFile(file));
-            for (const auto* pattern : {&call, &error})
-                for (auto m = pattern->globalMatch(text); m.hasNext();)
-                    keys.insert(m.next().captured(1));
+        for (const char* folder : {NCONFIG_SOURCE_DIR, NCONFIG_TOOLS_DIR}) {
+            QDirIterator it(QString::fromUtf8(folder), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                const QString text = QString::fromUtf8(readFile(file));
+                for (const auto* pattern : {&call, &error})
+                    for (auto m = pattern->globalMatch(text); m.hasNext();)
+                        keys.insert(m.next().captured(1));
+            }
         }
+        QVERIFY2(keys.contains(QStringLiteral("RemoteWaitExpired")) && keys.contains(QStringLiteral("DiffChanged")),
+                 "the scan of the tools found nothing");
         QVERIFY2(keys.contains(QStringLiteral("LanguageFileDamaged")),
                  "the scan found none of the known look-ups");
 

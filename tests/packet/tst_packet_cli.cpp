@@ -1,7 +1,9 @@
 // Runs the built nconfig-cli on its packet commands: output formats, round trips
 // through encode and decode, and the exit statuses scripts rely on.
 
+#include "N_Language.h"
 #include "RunTool.h"
+#include "Texts.h"
 
 #include <QtTest>
 
@@ -19,6 +21,8 @@ private slots:
     void initTestCase() {
         QVERIFY2(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/nconfig-cli")),
                  "nconfig-cli is not built beside the test");
+        // The tool speaks the language chosen in this test's settings, as this process does.
+        CreateTranslator();
     }
 
     void encodeThenDecode_givesHeaderCommandAndItemsBack() {
@@ -72,24 +76,33 @@ private slots:
         QCOMPARE(run.out, out);
     }
 
+    // The packet layer's failures as the window shows them: translated, not
+    // the bare message key.
     void failures_exitOneWithReason_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("key"); // the message key, or a text of the tool's own
         QTest::newRow("bad checksum")
             << QStringList{"packet", "decode", "0201010010005D2B751CFE9076A94D3BB5678DF70EA2DA2C"}
             << "ErrorBadCRC";
         QTest::newRow("short packet")
             << QStringList{"packet", "decode", "0201010010005D2A"} << "ErrorBadPacketSize";
         QTest::newRow("invalid hex") << QStringList{"packet", "decode", "02ZZ"} << "ErrorInvalidHexNumber";
+        QTest::newRow("invalid hex to encrypt")
+            << QStringList{"packet", "encrypt", "--key", "k", "0G11223344556677"} << "ErrorInvalidHexNumber";
         QTest::newRow("cipher length")
             << QStringList{"packet", "encrypt", "--key", "k", "001122"} << "not a multiple of 8";
     }
     void failures_exitOneWithReason() {
         QFETCH(QStringList, args);
-        QFETCH(QString, reason);
+        QFETCH(QString, key);
         const TToolRun run = cli(args);
         QCOMPARE(run.exitCode, 1);
+        const bool messageKey = key.startsWith(QLatin1String("Error"));
+        const QString reason = messageKey ? ConsoleText(key) : key;
+        QVERIFY2(!reason.startsWith(QLatin1Char('?')), qPrintable(reason));
         QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        if (messageKey)
+            QVERIFY2(!run.err.contains(key), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
     }
 

@@ -27,6 +27,7 @@
 #include "SectionTree.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -881,7 +882,7 @@ private slots:
         const TToolRun status =
             RunTool(QStringLiteral("nconfig-cli"), {"status", "--listen", "127.0.0.1:" + port});
         QCOMPARE(status.exitCode, 0);
-        QVERIFY2(status.out.contains(QStringLiteral("model:   Dev: N20D")),
+        QVERIFY2(status.out.contains(QStringLiteral("model:   N20D\n")),
                  qPrintable(status.out + status.err));
         QVERIFY(status.out.contains(QStringLiteral("serial:  SN-GPRS")));
         QVERIFY(status.err.contains(QStringLiteral("waiting for the device on 127.0.0.1:") + port));
@@ -966,6 +967,8 @@ private slots:
         QTest::newRow("dump listen without code") << "nconfig-cli" << QStringList{"dump", "--listen", "5040"};
         QTest::newRow("restore over the remote link")
             << "nconfig-cli" << QStringList{"restore", "--listen", "5040", "--code", "1234", "--yes"};
+        QTest::newRow("wait without listen") << "nconfig-cli" << QStringList{"status", "--port", "demo", "--wait", "5"};
+        QTest::newRow("wait of no time") << "nconfig-cli" << QStringList{"status", "--listen", "5040", "--wait", "0"};
         QTest::newRow("devsim connect without port")
             << "nconfig-devsim" << QStringList{"--connect", "localhost"};
         QTest::newRow("devsim connect port too high")
@@ -978,6 +981,23 @@ private slots:
         const TToolRun run = RunTool(program, args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.contains(QStringLiteral("usage:")));
+    }
+
+    // --wait bounds the wait for a device that never connects: exit 1 with the
+    // reason once the time is up, and the port is let go.
+    void tools_listenWithWait_givesUpWhenNoDeviceComes() {
+        const QString port = QString::number(FreePort());
+        QElapsedTimer clock;
+        clock.start();
+        const TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"), {"status", "--listen", "127.0.0.1:" + port, "--wait", "1"});
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(Text("RemoteWaitExpired").arg(1)), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(elapsed >= 1000 && elapsed < 10000, qPrintable(QString::number(elapsed)));
+        QTcpServer again;
+        QVERIFY(again.listen(QHostAddress::LocalHost, port.toUShort()));
     }
 
     void tools_listenOnAPortInUse_failsWithTheReason() {

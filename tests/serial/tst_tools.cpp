@@ -50,12 +50,13 @@ void TestTools::statusAndDump_againstDevsim() {
                 "1:30", "--log", log});
     QVERIFY(!sim.port().isEmpty());
 
+    // Labelled fields without the device's prefixes; as sent with --raw.
     const TToolRun status = runCli({"status", "--port", sim.port()});
     QCOMPARE(status.exitCode, 0);
-    QVERIFY2(status.out.contains(QStringLiteral("model:   Dev: NF20")), qPrintable(status.out));
-    QVERIFY(status.out.contains(QStringLiteral("serial:  SN-77")));
-    QVERIFY(status.out.contains(QStringLiteral("version: Ver: 1.31")));
-    QVERIFY(status.out.contains(QStringLiteral("imei:    N/A")));
+    QCOMPARE(status.out, QStringLiteral("model:   NF20\nserial:  SN-77\nversion: 1.31\nimei:    N/A\n"));
+    const TToolRun raw = runCli({"status", "--port", sim.port(), "--raw"});
+    QCOMPARE(raw.exitCode, 0);
+    QCOMPARE(raw.out, QStringLiteral("model:   Dev: NF20\nserial:  SN-77\nversion: Ver: 1.31\nimei:    N/A\n"));
 
     const TToolRun dump = runCli({"dump", "--port", sim.port(), "--code", "1234"});
     QCOMPARE(dump.exitCode, 0);
@@ -65,10 +66,12 @@ void TestTools::statusAndDump_againstDevsim() {
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    QVERIFY(lines.size() > 3);
+    QVERIFY(lines.size() > 4);
+    // Two status queries (shown and raw), then the read.
     QVERIFY(lines[0].contains("\"command\":\"F0\""));
-    QVERIFY(lines[1].contains("\"command\":\"F2\""));
-    QVERIFY(lines[1].contains("\"code\":\"123400\""));
+    QVERIFY(lines[1].contains("\"command\":\"F0\""));
+    QVERIFY(lines[2].contains("\"command\":\"F2\""));
+    QVERIFY(lines[2].contains("\"code\":\"123400\""));
 }
 
 void TestTools::status_silentDeviceFailsWithReason() {
@@ -96,7 +99,7 @@ void TestTools::dump_wrongCodeFailsWithReason() {
 void TestTools::statusAndDump_againstDemoDevice() {
     const TToolRun status = runCli({"status", "--port", "demo"});
     QCOMPARE(status.exitCode, 0);
-    QVERIFY(status.out.contains(QStringLiteral("model:   Dev: N20D")));
+    QVERIFY(status.out.contains(QStringLiteral("model:   N20D\n")));
     const TToolRun dump = runCli({"dump", "--port", "Demo device", "--code", "1234"});
     QCOMPARE(dump.exitCode, 0);
     QVERIFY(dump.out.contains(QStringLiteral("# group 0 ")));
@@ -112,13 +115,21 @@ void TestTools::statusAndDump_deviceTextCannotDriveTheTerminal() {
 
     const TToolRun status = runCli({"status", "--port", sim.port()});
     QCOMPARE(status.exitCode, 0);
-    QVERIFY2(status.out.contains(QStringLiteral("model:   Dev: N20D\\x1B]0;owned\\x07\\x1B[2J\n")),
+    QVERIFY2(status.out.contains(QStringLiteral("model:   N20D\\x1B]0;owned\\x07\\x1B[2J\n")),
              qPrintable(status.out));
+    const TToolRun rawStatus = runCli({"status", "--port", sim.port(), "--raw"});
+    QCOMPARE(rawStatus.exitCode, 0);
+    QVERIFY2(rawStatus.out.contains(QStringLiteral("model:   Dev: N20D\\x1B]0;owned\\x07\\x1B[2J\n")),
+             qPrintable(rawStatus.out));
     const TToolRun dump = runCli({"dump", "--port", sim.port(), "--code", "1234"});
     QCOMPARE(dump.exitCode, 0);
     // The backslash is escaped too, so that the text reads back unambiguously.
     QVERIFY2(dump.out.contains(QStringLiteral("100\tShop\\x1B[2J\\x5Cend\n")), qPrintable(dump.out));
-    for (const TToolRun* run : {&status, &dump})
+    // The same when the settings are printed as the pages show them.
+    const TToolRun read = runCli({"read", "--port", sim.port(), "--code", "1234"});
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY2(read.out.contains(QStringLiteral("Shop\\x1B[2J\\x5Cend\n")), qPrintable(read.out));
+    for (const TToolRun* run : {&status, &rawStatus, &dump, &read})
         for (const char byte : run->outBytes)
             QVERIFY2(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n' || byte == '\t',
                      qPrintable(run->out));
@@ -181,7 +192,7 @@ void TestTools::status_replyPacedAt600Baud_succeeds() {
     QVERIFY(!sim.port().isEmpty());
     const TToolRun status = runCli({"status", "--port", sim.port()});
     QCOMPARE(status.exitCode, 0);
-    QVERIFY2(status.out.contains(QStringLiteral("model:   Dev: N20D")), qPrintable(status.err));
+    QVERIFY2(status.out.contains(QStringLiteral("model:   N20D\n")), qPrintable(status.err));
 }
 
 void TestTools::usageErrors_data() {
@@ -193,8 +204,17 @@ void TestTools::usageErrors_data() {
     const QStringList demo{"status", "--port", "demo"};
     QTest::newRow("status without port") << cli << QStringList{"status"} << "give either --port or --listen";
     QTest::newRow("status unknown option") << cli << demo + QStringList{"--baud", "1"} << "unknown option --baud";
-    QTest::newRow("dump without code") << cli << QStringList{"dump", "--port", "demo"}
-                                       << "--code takes the four-digit access code";
+    // A missing option is named as missing, not as malformed.
+    QTest::newRow("dump without code") << cli << QStringList{"dump", "--port", "demo"} << "--code is required";
+    QTest::newRow("read without code") << cli << QStringList{"read", "--port", "demo"} << "--code is required";
+    QTest::newRow("flash without code") << cli << QStringList{"flash", "--port", "demo", "x.prg"}
+                                        << "--code is required";
+    QTest::newRow("write without file") << cli << QStringList{"write", "--port", "demo", "--code", "1234"}
+                                        << "-i FILE.nst (--input) is required";
+    QTest::newRow("encrypt without key") << cli << QStringList{"packet", "encrypt", "0011223344556677"}
+                                         << "--key is required";
+    QTest::newRow("flash empty code") << cli << QStringList{"flash", "--port", "demo", "--code=", "x.prg"}
+                                      << "--code takes the four-digit access code";
     QTest::newRow("dump short code") << cli << QStringList{"dump", "--port", "demo", "--code", "12"}
                                      << "--code takes the four-digit access code";
     QTest::newRow("dump letters in code") << cli << QStringList{"dump", "--port", "demo", "--code", "12ab"}

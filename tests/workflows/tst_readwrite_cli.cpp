@@ -9,11 +9,13 @@
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "RunTool.h"
+#include "SettingsDisplay.h"
 #include "SettingsFileFlow.h"
 #include "TempSettings.h"
 #include "Texts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,15 +46,18 @@ private slots:
         if (!TPtyEmulatorServer::Supported())
             QSKIP("no pseudo-terminals on this system");
         m_settings = std::make_unique<TempSettings>();
+        m_settings->shareWithTools();
         CreateTranslator();
     }
+    void init() { UseLanguage(QStringLiteral("English")); }
 
     // read prints the configuration as the pages hold it, or saves exactly the
     // file the window's Save makes of the same configuration.
     void read_printsTheGroupsOrSavesTheFile() {
         Devsim sim({}, log("read"));
         QVERIFY(!sim.port().isEmpty());
-        const TToolRun printed = RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234"});
+        const TToolRun printed =
+            RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234", "--raw"});
         QCOMPARE(printed.exitCode, 0);
         QVERIFY2(printed.out.startsWith(QStringLiteral("# group 0 (")), qPrintable(printed.out));
         QVERIFY(printed.out.contains(QStringLiteral("\n030\tinternet\n")));
@@ -66,6 +71,13 @@ private slots:
             RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234", "-o", saved});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
+        // It says what it wrote, unless asked not to.
+        QCOMPARE(run.err, Text("FileWritten").arg(saved).arg(QFileInfo(saved).size()) + QLatin1Char('\n'));
+        const TToolRun quiet = RunTool(QStringLiteral("nconfig-cli"),
+                                       {"read", "--port", sim.port(), "--code", "1234", "-o", saved, "--quiet"});
+        QCOMPARE(quiet.exitCode, 0);
+        QVERIFY(quiet.out.isEmpty());
+        QVERIFY2(quiet.err.isEmpty(), qPrintable(quiet.err));
 
         // The window's Save after a read of the same device.
         DeviceEmulator device(EmulatorFamily::N20D);
@@ -83,6 +95,105 @@ private slots:
         QCOMPARE(a.readAll(), b.readAll());
     }
 
+    // read prints the configuration as the pages show it: the device without
+    // its prefixes, then page by page each setting with its caption and its
+    // value as displayed, in the language chosen, secrets masked unless asked.
+    void read_showsTheConfigurationAsThePagesDo_data() {
+        AddOutputColumns();
+        QTest::newRow("English") << "English" << QStringList{}
+                                 << QStringList{"model:   N20D",
+                                                "version: 1.27",
+                                                "General settings",
+                                                "  Periodic reports and timing",
+                                                "    GPRS ping every:          300 s",
+                                                "    DATA ping every:          off",
+                                                "    Protocol:  TCP",
+                                                "    Backup:    SMS_SIM1",
+                                                "    Alarm/Restore  yes     no      no      no",
+                                                "      002  User 2",
+                                                "    Text SMS reporting:  yes",
+                                                "    Installer code:  " + MaskedText(QStringLiteral("1234")),
+                                                "    Receiver key:                             " +
+                                                    MaskedText(QStringLiteral("123456"))}
+                                 << QStringList{" 123456", "Dev: ", "# group", "\t"};
+        QTest::newRow("German") << "Deutsch" << QStringList{}
+                                << QStringList{"Allgemeine Einstellungen", "  Testmeldungen und Zeiten",
+                                               "    GPRS-Ping alle:            300 s",
+                                               "    DATA-Ping alle:            aus"}
+                                << QStringList{"General settings", "?"};
+        QTest::newRow("secrets shown when asked") << "English" << QStringList{"--show-secrets"}
+                                                  << QStringList{"    Receiver key:                             123456",
+                                                                 "    Installer code:  1234"}
+                                                  << QStringList{};
+    }
+    void read_showsTheConfigurationAsThePagesDo() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, extra);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, missing);
+        UseLanguage(language);
+        Devsim sim({}, log("shown"));
+        const TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"), QStringList{"read", "--port", sim.port(), "--code", "1234"} + extra);
+        QCOMPARE(run.exitCode, 0);
+        const QString unmet = UnmetOutputLine(run.out, lines, missing);
+        QVERIFY2(unmet.isEmpty(), qPrintable(unmet));
+    }
+
+    // --json: one document, the pages' walk with the stored values beside the
+    // displayed ones, secrets masked in both unless asked.
+    void read_json_isOneDocumentOfThePages() {
+        Devsim sim({}, log("json"));
+        for (const bool secrets : {false, true}) {
+            QStringList args{"read", "--port", sim.port(), "--code", "1234", "--json"};
+            if (secrets)
+                args << "--show-secrets";
+            const TToolRun run = RunTool(QStringLiteral("nconfig-cli"), args);
+            QCOMPARE(run.exitCode, 0);
+            QJsonParseError error;
+            const QJsonObject document = QJsonDocument::fromJson(run.outBytes, &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+            QCOMPARE(document.value(QStringLiteral("device")).toObject().value(QStringLiteral("model")).toString(),
+                     QStringLiteral("N20D"));
+            QHash<QString, QJsonObject> settings;
+            QStringList pages;
+            for (const QJsonValue& page : document.value(QStringLiteral("pages")).toArray()) {
+                pages << page.toObject().value(QStringLiteral("page")).toString();
+                for (const QJsonValue& group : page.toObject().value(QStringLiteral("groups")).toArray())
+                    for (const QJsonValue& setting : group.toObject().value(QStringLiteral("settings")).toArray())
+                        settings.insert(setting.toObject().value(QStringLiteral("id")).toString(), setting.toObject());
+            }
+            QCOMPARE(pages, (QStringList{"General settings", "GPRS/GSM reporting", "Text SMS reporting", "Settings"}));
+            const QJsonObject ping = settings.value(QStringLiteral("014"));
+            QCOMPARE(ping.value(QStringLiteral("caption")).toString(), QStringLiteral("GPRS ping every"));
+            QCOMPARE(ping.value(QStringLiteral("value")).toString(), QStringLiteral("300 s"));
+            QCOMPARE(ping.value(QStringLiteral("raw")).toString(), QStringLiteral("030"));
+            QCOMPARE(ping.value(QStringLiteral("secret")).toBool(), false);
+            const QJsonObject key = settings.value(QStringLiteral("019"));
+            QCOMPARE(key.value(QStringLiteral("secret")).toBool(), true);
+            const QString shownKey = secrets ? QStringLiteral("123456") : MaskedText(QStringLiteral("123456"));
+            QCOMPARE(key.value(QStringLiteral("value")).toString(), shownKey);
+            QCOMPARE(key.value(QStringLiteral("raw")).toString(), shownKey);
+        }
+    }
+
+    void read_outputOptionsThatExcludeEachOther_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("raw and json") << QStringList{"--raw", "--json"} << "--raw and --json exclude each other";
+        QTest::newRow("file and json") << QStringList{"-o", "x.nst", "--json"} << "-o saves the configuration";
+        QTest::newRow("quiet without a file") << QStringList{"--quiet"} << "--quiet goes with -o";
+    }
+    void read_outputOptionsThatExcludeEachOther() {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, says);
+        const TToolRun run =
+            RunTool(QStringLiteral("nconfig-cli"), QStringList{"read", "--port", "demo", "--code", "1234"} + extra);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+    }
+
     // A device value holding a Ctrl+Z would cut the file there when it is
     // opened again: read -o saves nothing and names the field; read prints the
     // value with the byte escaped.
@@ -98,9 +209,14 @@ private slots:
         QVERIFY(!QFile::exists(saved));
 
         const TToolRun printed =
-            RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234"});
+            RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234", "--raw"});
         QCOMPARE(printed.exitCode, 0);
         QVERIFY2(printed.out.contains(QStringLiteral("\n030\tinter\\x1Anet\n")), qPrintable(printed.out));
+        // As the pages show it, escaped the same way.
+        const TToolRun shown =
+            RunTool(QStringLiteral("nconfig-cli"), {"read", "--port", sim.port(), "--code", "1234"});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.contains(QStringLiteral("    APN 1:         inter\\x1Anet\n")), qPrintable(shown.out));
     }
 
     void codes_fourDigitsGetZerosSixPassUnchanged_data() {
@@ -222,6 +338,7 @@ private slots:
                                      {"restore", "--port", sim.port(), "--code", "1234", "--yes", "-o", saved});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.contains(ConsoleText("FactorySettingsRestored")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(Text("FileWritten").arg(saved).arg(QFileInfo(saved).size())), qPrintable(run.err));
         QCOMPARE(sim.commands().mid(0, 2), (QStringList{"F0", "F5"}));
         QCOMPARE(sim.requests(QStringLiteral("F5")).first().value(QStringLiteral("code")).toString(),
                  QStringLiteral("123400"));

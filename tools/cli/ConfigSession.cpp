@@ -22,7 +22,7 @@ bool ConsoleFlowHost::Confirm(const QString& text) {
 }
 
 ConfigSession::ConfigSession(bool verbose, bool yes)
-    : m_app(MakeWidgetApplication()), Session(verbose), m_host(Session, yes), Catalogue(m_pages.Controls(), services()),
+    : m_app(MakeHeadlessApplication()), Session(verbose), m_host(Session, yes), Catalogue(m_pages.Controls(), services()),
       Flow(Session.Comm(), Catalogue, Login, m_host) {
     // Every packet the device delivers reaches the pages; a copy is kept for
     // the values the device had.
@@ -30,6 +30,10 @@ ConfigSession::ConfigSession(bool verbose, bool yes)
         Session.Packets.push_back(packet);
         Catalogue.DispatchReply(packet);
     };
+    // As in the window, the pages show what the access level of the login
+    // allows (what read prints follows it).
+    QObject::connect(&Login, &TLoginState::accessLevelChanged, &Catalogue,
+                     [this](bool full) { Catalogue.ApplyAccessLevel(full); });
 }
 
 bool ConfigSession::Connect(const DeviceOptions& link) {
@@ -51,31 +55,6 @@ bool ConfigSession::Read(const std::string& code, bool restore) {
     const TFlowResult result = restore ? Flow.RestoreBtnClick() : Flow.ReadConfiguration(false);
     Session.FlushPosted();
     return result == TFlowResult::Done;
-}
-
-namespace {
-
-QtMessageHandler g_qtHandler = nullptr;
-
-// Qt's notice that it chose a runtime folder of its own (no XDG_RUNTIME_DIR, as
-// under cron or a service) says nothing to the tool's user; the rest goes on.
-void quietRuntimeNotice(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
-        return;
-    if (g_qtHandler)
-        g_qtHandler(type, context, text);
-}
-
-} // namespace
-
-std::unique_ptr<QApplication> MakeWidgetApplication() {
-    // The pages are widgets that are never shown: no display is needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_qtHandler = qInstallMessageHandler(quietRuntimeNotice);
-    static int argc = 1;
-    static char name[] = "nconfig-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
 }
 
 TCatalogueServices ConfigSession::services() {

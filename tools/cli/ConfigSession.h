@@ -41,10 +41,6 @@ private:
     bool m_yes;
 };
 
-// The application the hidden pages need: widgets on the offscreen platform
-// (no display), without Qt's notice about its runtime folder.
-std::unique_ptr<QApplication> MakeWidgetApplication();
-
 class ConfigSession {
 public:
     ConfigSession(bool verbose, bool yes);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <iostream>
 
@@ -23,6 +24,9 @@ const char* const kLinkOptionsUsage =
     "                         IPv4 interface) and PORT for the device to connect, wakes\n"
     "                         it, and at the end restarts it (when the command has the\n"
     "                         access code) and closes its connection\n"
+    "  --wait SECONDS         with --listen: gives up (exit status 1) when no device\n"
+    "                         has connected after SECONDS (default: waits until\n"
+    "                         interrupted with Ctrl+C)\n"
     "  --timeout MS           reply time-out (default 10000 ms, at most 3600000)\n"
     "  --verbose              traces the traffic\n";
 
@@ -72,7 +76,7 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
         std::cout << usage;
         return Ok;
     }
-    std::vector<std::string> allKnown = {"port", "listen", "timeout"};
+    std::vector<std::string> allKnown = {"port", "listen", "timeout", "wait"};
     allKnown.insert(allKnown.end(), known.begin(), known.end());
     std::vector<std::string> allFlags = {"verbose"};
     allFlags.insert(allFlags.end(), flags.begin(), flags.end());
@@ -96,6 +100,14 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
                 "65535",
                 usage);
     }
+    if (options.has("wait")) {
+        if (!out.listen)
+            return usageError("--wait goes with --listen", usage);
+        long long seconds = 0;
+        if (!ParseNumberOption("--wait", options.get("wait"), 1, kMaxWaitSeconds, "seconds", seconds, error))
+            return usageError(error, usage);
+        out.waitSeconds = int(seconds);
+    }
     if (options.has("timeout")) {
         // 0 ms would fail every exchange with "no answer", which blames the device.
         long long ms = 0;
@@ -109,6 +121,8 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
 }
 
 std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code) {
+    if (!options.has("code"))
+        return usageError("--code is required", usage);
     const std::string typed = options.get("code");
     if ((typed.size() != 4 && typed.size() != 6) || typed.find_first_not_of("0123456789") != std::string::npos)
         return usageError("--code takes the four-digit access code (or the six digits sent on the line)", usage);
@@ -117,43 +131,10 @@ std::optional<int> parseAccessCode(const Options& options, const std::string& us
     return std::nullopt;
 }
 
-// Message boxes of the translator and the link go to stderr.
-class ConsolePrompts final : public IPrompts {
-public:
-    void message(QWidget*, const QString& text) override { print(text); }
-    void error(QWidget*, const QString& text) override { print(text); }
-    bool confirm(QWidget*, const QString& text) override {
-        print(text);
-        return false;
-    }
-    bool systemYesNo(QWidget*, const QString&, const QString& text) override {
-        print(text);
-        return false;
-    }
-    int exec(QDialog&) override { return QDialog::Rejected; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-
-private:
-    static void print(const QString& text) { PrintError(ConsoleText(text)); }
-};
-
-std::unique_ptr<IPrompts> MakeConsolePrompts() {
-    return std::make_unique<ConsolePrompts>();
-}
-
-DeviceSession::DeviceSession(bool verbose) : m_verbose(verbose), m_prompts(MakeConsolePrompts()) {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "nconfig-cli";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+DeviceSession::DeviceSession(bool verbose) : m_verbose(verbose), m_texts(std::make_unique<ConsoleTexts>()) {
     // The remote link's log (connections taken and refused) belongs to --verbose.
     if (!verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("nconfig.remote.info=false"));
-    SetPrompts(m_prompts.get());
-    CreateTranslator();
     m_port = std::make_unique<TComPort>();
     QObject::connect(m_port.get(), &TComPort::PortLost, [this] { m_posted.push_back(::Lookup("PortLost")); });
     m_tcp = std::make_unique<TTcpServer>();
@@ -165,7 +146,6 @@ DeviceSession::~DeviceSession() {
     m_comm.reset();
     m_tcp.reset();
     m_port.reset();
-    SetPrompts(nullptr);
 }
 
 bool DeviceSession::Open(const DeviceOptions& link) {
@@ -195,12 +175,23 @@ bool DeviceSession::openRemote(const DeviceOptions& link) {
         return false;
     }
     // The device connects when it is ready (after an SMS, at its next report):
-    // wait for it as long as it takes; Ctrl-C gives up.
+    // wait for it as long as it takes, or as --wait allows; Ctrl-C gives up.
     std::cerr << "nconfig-cli: waiting for the device on " << m_tcp->Endpoint().toStdString() << '\n';
     if (!m_tcp->HasPeer()) {
         QEventLoop loop;
         QObject::connect(m_tcp.get(), &TTcpServer::PeerConnected, &loop, &QEventLoop::quit);
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        if (link.waitSeconds > 0)
+            bound.start(link.waitSeconds * 1000);
         loop.exec();
+        if (!m_tcp->HasPeer()) {
+            PrintError(ConsoleText(::Lookup("RemoteWaitExpired").arg(link.waitSeconds)));
+            m_tcp->Close();
+            return false;
+        }
     }
     m_comm->LinkMode = TLinkMode::Tcp;
     // Connect as the window does: the wake-up, answered with the device's status.

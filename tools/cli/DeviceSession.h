@@ -9,12 +9,12 @@
 //                          connects to it and is woken as the window's Connect does;
 //                          at the end it is restarted as the window's Disconnect
 //                          does (when the command knows the access code), and its
-//                          connection is closed.
+//                          connection is closed; --wait SECONDS bounds the wait.
 // Every device command takes one of them, and --timeout MS and --verbose.
 
 #include "Cli.h"
+#include "ConsoleTexts.h"
 #include "N_Common.h"
-#include "Prompts.h"
 #include "WindowServices.h"
 
 #include <QString>
@@ -33,12 +33,15 @@ namespace cli {
 extern const char* const kLinkOptionsUsage;
 // The longest reply time-out --timeout takes: an hour.
 constexpr long long kMaxTimeoutMs = 3600000;
+// The longest wait --wait takes: a day.
+constexpr long long kMaxWaitSeconds = 86400;
 
 struct DeviceOptions {
     std::string port; // --port
     bool listen = false;
     QString listenAddress; // --listen: "" for every IPv4 interface
     quint16 listenPort = 0;
+    int waitSeconds = 0; // --wait: how long --listen waits for the device; 0: until interrupted
     bool verbose = false;
     Options options; // every option given, for the command's own ones
 };
@@ -61,10 +64,6 @@ extern const char* const kAccessCodeUsage;
 std::string ConsoleText(QString text);
 // Prints "nconfig-cli: TEXT" on stderr.
 void PrintError(const std::string& text);
-
-// Prompts for a console: messages go to stderr, questions are answered No,
-// dialogs are not shown.
-std::unique_ptr<IPrompts> MakeConsolePrompts();
 
 // One link to one device, and the window services a console can give: messages
 // are collected and printed to stderr.
@@ -96,8 +95,7 @@ private:
     bool openRemote(const DeviceOptions& link);
 
     bool m_verbose;
-    std::unique_ptr<QCoreApplication> m_app;
-    std::unique_ptr<IPrompts> m_prompts;
+    std::unique_ptr<ConsoleTexts> m_texts;
     std::unique_ptr<TComPort> m_port;
     std::unique_ptr<TTcpServer> m_tcp;
     std::unique_ptr<TDataCommunication> m_comm;

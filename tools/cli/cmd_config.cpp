@@ -11,8 +11,13 @@
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
+#include "SettingsDisplay.h"
 #include "SettingsFileFlow.h"
+#include "ShownSettings.h"
+#include "StatusPanel.h"
+#include "TextCodec.h"
 
+#include <QRegularExpression>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,16 +30,21 @@ using cli::PrintError;
 
 const std::string kReadUsage =
     std::string("usage: nconfig-cli read (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
-                "                        [-o FILE.nst] [--timeout MS] [--verbose]\n"
+                "                        [-o FILE.nst [--quiet] | --raw | --json] [--show-secrets]\n"
+                "                        [--timeout MS] [--wait SECONDS] [--verbose]\n"
                 "\n"
                 "Asks the device for its identity and reads its whole configuration, as\n"
-                "Read in Nconfig does, then prints it group by group (one \"ID<TAB>VALUE\"\n"
-                "line per item, as the pages hold it) or, with -o, saves it to FILE.nst\n"
-                "exactly as Save in Nconfig would after that read.\n"
+                "Read in Nconfig does, then prints it as the pages show it: page by page,\n"
+                "group by group, each setting with its caption and its value as displayed\n"
+                "(in the language chosen in Nconfig; secrets masked). With -o it saves it\n"
+                "to FILE.nst exactly as Save in Nconfig would after that read, and says\n"
+                "what it wrote.\n"
                 "\n") +
     cli::kAccessCodeUsage +
     std::string("  -o, --output FILE  the settings file to save\n"
-                "\n"
+                "  --quiet            with -o: nothing said about the file written\n") +
+    cli::kOutputUsage +
+    std::string("\n"
                 "Exit status 0 on success, 1 when the device or the file refuses (the\n"
                 "reason is printed), 2 for bad arguments.\n"
                 "\n") +
@@ -62,7 +72,8 @@ const std::string kWriteUsage =
 
 const std::string kRestoreUsage =
     std::string("usage: nconfig-cli restore --port PORT --code NNNN --yes\n"
-                "                           [-o FILE.nst] [--timeout MS] [--verbose]\n"
+                "                           [-o FILE.nst [--quiet] | --raw | --json] [--show-secrets]\n"
+                "                           [--timeout MS] [--verbose]\n"
                 "\n"
                 "Makes the device return to its factory settings, as Restore in Nconfig\n"
                 "does, and prints the configuration it answers with (as read does) or,\n"
@@ -72,7 +83,9 @@ const std::string kRestoreUsage =
                 "\n") +
     cli::kAccessCodeUsage +
     std::string("  -o, --output FILE  the settings file to save\n"
-                "\n"
+                "  --quiet            with -o: nothing said about the file written\n") +
+    cli::kOutputUsage +
+    std::string("\n"
                 "Exit status 0 on success, 1 when the device or the file refuses (the\n"
                 "reason is printed), 2 for bad arguments.\n"
                 "\n") +
@@ -91,24 +104,45 @@ cli::Args longOptions(const cli::Args& args) {
     return out;
 }
 
-// The configuration as the pages hold it, group by group, as a settings file
-// would hold it.
-void PrintConfiguration(const TCatalogue& catalogue) {
+// The configuration as the pages hold it: group by group as a settings file
+// would hold it (raw), as the pages show it, or as one JSON document.
+void PrintConfiguration(const TCatalogue& catalogue, const cli::OutputOptions& output) {
     const TPacketArray packets = BuildSettingsPackets(catalogue);
-    for (std::size_t group = 0; group < packets.size(); ++group) {
-        const TPacketDataArray& items = packets[group].Items;
-        std::cout << "# group " << group << " (" << items.size() << " items)\n";
-        for (const TPacketData& item : items)
-            std::cout << ConsoleDeviceText(item.Id) << '\t' << ConsoleDeviceText(item.Value) << '\n';
+    if (output.output == cli::Output::Raw) {
+        for (std::size_t group = 0; group < packets.size(); ++group) {
+            const TPacketDataArray& items = packets[group].Items;
+            std::cout << "# group " << group << " (" << items.size() << " items)\n";
+            for (const TPacketData& item : items)
+                std::cout << ConsoleDeviceText(item.Id) << '\t' << ConsoleDeviceText(item.Value) << '\n';
+        }
+        return;
     }
+    const TCatalogueControls& panels = catalogue.Controls();
+    QString imei = panels.StatusImeiPanel->text();
+    imei.remove(QRegularExpression(QStringLiteral("^IMEI: ")));
+    const cli::Identity identity{catalogue.ModelText(), TextCodec::fromQString(panels.StatusSNPanel->text()),
+                                 catalogue.VersionText(), TextCodec::fromQString(imei)};
+    const TSettingsDisplay display(catalogue, output.showSecrets);
+    if (output.output == cli::Output::Json) {
+        cli::PrintJson({{QStringLiteral("device"), cli::IdentityJson(identity)},
+                        {QStringLiteral("pages"),
+                         cli::PagesJson(display.Pages(), cli::Stored(packets), output.showSecrets)}});
+        return;
+    }
+    cli::PrintIdentity(std::cout, identity, false);
+    std::cout << '\n';
+    cli::PrintPages(std::cout, display.Pages());
 }
 
 // Saves the pages as the window's Save does; false with the reason printed: a
 // text the code page cannot carry, or the file that could not be written.
-bool Save(const TCatalogue& catalogue, const std::string& file) {
+bool Save(const TCatalogue& catalogue, const std::string& file, bool quiet) {
     QString problem;
-    if (SaveSettingsFile(catalogue, fileArgument(file), &problem))
+    if (SaveSettingsFile(catalogue, fileArgument(file), &problem)) {
+        if (!quiet)
+            cli::SayWritten(fileArgument(file));
         return true;
+    }
     if (!problem.isEmpty())
         PrintError(ConsoleText(problem));
     else
@@ -123,6 +157,8 @@ struct ConfigOptions {
     std::string output;
     bool yes = false;
     bool dryRun = false;
+    bool quiet = false;
+    cli::OutputOptions shown;
 };
 
 std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& usage, bool input,
@@ -131,19 +167,33 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     std::vector<std::string> flags = {"yes"};
     if (input)
         flags.push_back("dry-run");
+    else
+        flags.insert(flags.end(), {"quiet", "raw", "json", "show-secrets"});
     if (auto exit = cli::parseDeviceOptions(longOptions(args), usage, known, flags, out.link))
         return exit;
     const cli::Options& options = out.link.options;
     if (auto exit = cli::parseAccessCode(options, usage, out.code))
         return exit;
     if (input) {
+        if (!options.has("input"))
+            return cli::usageError("-i FILE.nst (--input) is required", usage);
         out.input = options.get("input");
         if (out.input.empty())
-            return cli::usageError("write: -i FILE.nst is missing", usage);
-    } else if (options.has("output")) {
-        out.output = options.get("output");
-        if (out.output.empty())
-            return cli::usageError("-o needs a file name", usage);
+            return cli::usageError("-i needs a file name", usage);
+    } else {
+        if (auto exit = cli::parseOutputOptions(options, usage, out.shown))
+            return exit;
+        if (options.has("output")) {
+            out.output = options.get("output");
+            if (out.output.empty())
+                return cli::usageError("-o needs a file name", usage);
+            if (out.shown.output != cli::Output::Shown)
+                return cli::usageError("-o saves the configuration; --raw and --json print it: give one",
+                                       usage);
+        } else if (options.has("quiet")) {
+            return cli::usageError("--quiet goes with -o", usage);
+        }
+        out.quiet = options.has("quiet");
     }
     out.yes = options.has("yes");
     out.dryRun = options.has("dry-run");
@@ -173,8 +223,8 @@ int ReadCommand(const cli::Args& args, bool restore) {
     if (restore)
         std::cerr << ConsoleText(Lookup(QStringLiteral("FactorySettingsRestored"))) << '\n';
     if (!options.output.empty())
-        return Save(config.Catalogue, options.output) ? cli::Ok : cli::Failed;
-    PrintConfiguration(config.Catalogue);
+        return Save(config.Catalogue, options.output, options.quiet) ? cli::Ok : cli::Failed;
+    PrintConfiguration(config.Catalogue, options.shown);
     return cli::Ok;
 }
 

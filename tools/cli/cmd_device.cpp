@@ -6,6 +6,7 @@
 #include "Console.h"
 #include "ComPort.h"
 #include "DeviceSession.h"
+#include "ShownSettings.h"
 
 #include <iomanip>
 #include <iostream>
@@ -18,12 +19,14 @@ const char* const kPortsUsage = "usage: nconfig-cli ports\n"
                                 "where known) and the built-in demo device.\n";
 
 const std::string kStatusUsage =
-    std::string("usage: nconfig-cli status (--port PORT | --listen [ADDR:]PORT)\n"
-                "                          [--timeout MS] [--verbose]\n"
+    std::string("usage: nconfig-cli status (--port PORT | --listen [ADDR:]PORT) [--raw]\n"
+                "                          [--timeout MS] [--wait SECONDS] [--verbose]\n"
                 "\n"
                 "Asks the device for its identity and prints model, serial number,\n"
-                "firmware version and IMEI. Exit status 1 with the reason when the\n"
-                "device cannot be asked.\n"
+                "firmware version and IMEI, one labelled line each (\"model:   N20D\").\n"
+                "Exit status 1 with the reason when the device cannot be asked.\n"
+                "\n"
+                "  --raw              the texts as the device sends them (\"Dev: N20D\")\n"
                 "\n") +
     cli::kLinkOptionsUsage;
 
@@ -65,7 +68,7 @@ int PortsCommand(const cli::Args& args) {
 
 int StatusCommand(const cli::Args& args) {
     cli::DeviceOptions options;
-    if (auto exit = cli::parseDeviceOptions(args, kStatusUsage, {}, {}, options))
+    if (auto exit = cli::parseDeviceOptions(args, kStatusUsage, {}, {"raw"}, options))
         return *exit;
     cli::DeviceSession session(options.verbose);
     if (!session.Open(options))
@@ -77,22 +80,19 @@ int StatusCommand(const cli::Args& args) {
     session.Close();
     if (!ok)
         return cli::Failed;
-    std::string model, serial, version, imei = "N/A";
+    cli::Identity identity{{}, {}, {}, "N/A"};
     for (const TPacket& packet : session.Packets)
         for (const TPacketData& item : packet.Items) {
             if (item.Id == "000")
-                model = item.Value;
+                identity.model = item.Value;
             else if (item.Id == "001")
-                serial = item.Value;
+                identity.serial = item.Value;
             else if (item.Id == "002")
-                version = item.Value;
+                identity.version = item.Value;
             else if (item.Id == "003")
-                imei = item.Value;
+                identity.imei = item.Value;
         }
-    std::cout << "model:   " << ConsoleDeviceText(model) << '\n'
-              << "serial:  " << ConsoleDeviceText(serial) << '\n'
-              << "version: " << ConsoleDeviceText(version) << '\n'
-              << "imei:    " << ConsoleDeviceText(imei) << '\n';
+    cli::PrintIdentity(std::cout, identity, options.options.has("raw"));
     session.FlushPosted();
     return cli::Ok;
 }

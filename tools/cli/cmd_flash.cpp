@@ -174,12 +174,8 @@ std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
                                                           : "flash: expected exactly one FILE.prg",
                                kUsage);
     out.file = options.positional.front();
-    const std::string code = options.get("code");
-    const bool digits = !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || (code.size() != 4 && code.size() != 6))
-        return cli::usageError("--code takes the four-digit access code (or the six characters of the line)",
-                               kUsage);
-    out.code = code.size() == 4 ? code + "00" : code; // typed as four digits, sent as six characters
+    if (auto exit = cli::parseAccessCode(options, kUsage, out.code))
+        return exit;
     out.noBackup = options.has("no-backup");
     if (options.has("backup")) {
         if (out.noBackup)

@@ -2,6 +2,7 @@
 
 #include "BoundedFile.h"
 #include "Cli.h"
+#include "ConsoleTexts.h"
 #include "LanguageFile.h"
 #include "LanguageSource.h"
 
@@ -12,7 +13,9 @@
 namespace {
 
 const char* const kUsage =
-    "usage: nconfig-cli lang build SOURCE.tsv OUT.lng   build the language file from its source\n"
+    "usage: nconfig-cli lang build SOURCE.tsv OUT.lng [--quiet]\n"
+    "                                                   build the language file from its source\n"
+    "                                                   and say what was written (not with --quiet)\n"
     "       nconfig-cli lang dump FILE.lng              print the file in the source format\n"
     "       nconfig-cli lang check FILE                 list missing, doubled and over-long\n"
     "                                                   texts (FILE: source or .lng)\n"
@@ -54,10 +57,14 @@ void printLines(const QString& prefix, const QStringList& lines) {
 }
 
 int build(const cli::Args& args) {
-    if (args.size() != 2)
+    cli::Options options;
+    std::string error;
+    if (!cli::parseOptions(args, {}, {"quiet"}, options, error))
+        return cli::usageError("lang build: " + error, kUsage);
+    if (options.positional.size() != 2)
         return cli::usageError("lang build needs SOURCE and OUT", kUsage);
-    const QString source = qs(args[0]);
-    const QString target = qs(args[1]);
+    const QString source = qs(options.positional[0]);
+    const QString target = qs(options.positional[1]);
     QByteArray text;
     if (!readWhole(source, text))
         return cli::Failed;
@@ -68,7 +75,6 @@ int build(const cli::Args& args) {
         return cli::Failed;
     }
     std::vector<std::uint8_t> bytes;
-    std::string error;
     if (!SerializeLanguageFile(parsed.File, bytes, error)) {
         std::cerr << source.toStdString() << ": " << error << '\n';
         return cli::Failed;
@@ -82,6 +88,10 @@ int build(const cli::Args& args) {
         std::cerr << "nconfig-cli: cannot write " << target.toStdString() << ": " << reason.toStdString()
                   << '\n';
         return cli::Failed;
+    }
+    if (!options.has("quiet")) {
+        const cli::ConsoleTexts texts(true);
+        cli::SayWritten(target);
     }
     return cli::Ok;
 }

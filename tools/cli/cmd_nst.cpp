@@ -1,25 +1,49 @@
 // nconfig-cli nst: look into settings files (.nst) and compare two of them,
-// read exactly as the tool opens them.
+// read exactly as the tool opens them, and shown as the pages show them.
 
 #include "Cli.h"
 #include "Console.h"
+#include "ConsoleTexts.h"
+#include "DeviceIdentity.h"
+#include "HeadlessCatalogue.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
+#include "SettingsDisplay.h"
+#include "ShownSettings.h"
+#include "TextCodec.h"
 
+#include <QApplication>
 #include <iostream>
+#include <set>
 
 namespace {
 
-const char* const kUsage =
-    "usage: nconfig-cli nst dump FILE.nst        blocks and items of a settings file\n"
-    "       nconfig-cli nst diff A.nst B.nst     items added, removed and changed from A\n"
-    "                                            to B, group by group\n"
-    "\n"
-    "Files are read as the tool opens them (lines trimmed, blocks at empty lines).\n"
-    "Values are shown in the device's code page; control bytes, bytes without a\n"
-    "character and the backslash are shown as \\xNN.\n"
-    "Exit status: dump 0 done, 1 file unreadable; diff 0 equal, 1 different,\n"
-    "2 file unreadable; both 2 on a usage error.\n";
+const std::string kUsage =
+    std::string("usage: nconfig-cli nst dump FILE.nst [OPTIONS]      the settings a file holds\n"
+                "       nconfig-cli nst diff A.nst B.nst [OPTIONS]   the settings A and B hold\n"
+                "                                                    differently\n"
+                "\n"
+                "Files are read as the tool opens them (lines trimmed, blocks at empty lines)\n"
+                "and shown as Nconfig's pages show them once the file is opened: page by\n"
+                "page and group by group, each setting with its caption and its value as\n"
+                "displayed (in the language chosen in Nconfig; secrets masked). dump ends\n"
+                "with the file's items that no page shows (the device's lists, another\n"
+                "model's settings). A settings file does not say which device it is for:\n"
+                "--model gives the pages one, so that its own settings are shown (the SIA-IP\n"
+                "settings of N05, the second SIM card of N20D); without it the pages are\n"
+                "those of no device, as Nconfig starts.\n"
+                "\n"
+                "  --model MODEL      the device model: N20, W20, N20C, N20D, N20F, NF20,\n"
+                "                     N20_3G, N05, N3, W3, N32 or W32\n"
+                "  --version V        its firmware version (default 1.27, the newest the\n"
+                "                     pages know)\n") +
+    cli::kOutputUsage +
+    std::string("\n"
+                "With --raw: dump prints the blocks and their items, diff the items added,\n"
+                "removed and changed from A to B group by group; values in the device's code\n"
+                "page, control bytes, bytes without a character and the backslash as \\xNN.\n"
+                "Exit status: dump 0 done, 1 file unreadable; diff 0 equal, 1 different,\n"
+                "2 file unreadable; both 2 on a usage error.\n");
 
 QString qs(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
@@ -39,12 +63,7 @@ std::string groupName(char group) {
     return "no group (first id starts " + ConsoleDeviceText(std::string(1, group), true) + ", not read when opened)";
 }
 
-int dump(const cli::Args& args) {
-    if (args.size() != 1)
-        return cli::usageError("nst dump needs one FILE", kUsage);
-    TPacketArray packets;
-    if (!load(args[0], packets))
-        return cli::Failed;
+void dumpRaw(const TPacketArray& packets) {
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const TPacketDataArray& items = packets[i].Items;
         std::cout << "# block " << i + 1 << ": ";
@@ -58,16 +77,119 @@ int dump(const cli::Args& args) {
         for (const TPacketData& item : items)
             std::cout << ConsoleDeviceText(item.Id, false) << '\t' << ConsoleDeviceText(item.Value, false) << '\n';
     }
+}
+
+struct NstOptions {
+    cli::OutputOptions shown;
+    std::string model;   // "Dev: N20D"; empty: pages of no device
+    std::string version; // "Ver: 1.27"
+    std::vector<std::string> files;
+};
+
+std::optional<int> parseNst(const cli::Args& args, std::size_t files, const std::string& what,
+                            NstOptions& out) {
+    cli::Options options;
+    std::string error;
+    if (!cli::parseOptions(args, {"model", "version"}, {"raw", "json", "show-secrets"}, options, error))
+        return cli::usageError(error, kUsage);
+    if (options.positional.size() != files)
+        return cli::usageError(what, kUsage);
+    out.files = options.positional;
+    if (auto exit = cli::parseOutputOptions(options, kUsage, out.shown))
+        return exit;
+    if (options.has("version") && !options.has("model"))
+        return cli::usageError("--version goes with --model", kUsage);
+    if (options.has("model")) {
+        out.model = KnownModelText(options.get("model"));
+        if (out.model.empty())
+            return cli::usageError("--model: '" + options.get("model") + "' is no model Nconfig knows",
+                                   kUsage);
+        const std::string version = options.get("version", VersionNumber(kVersion127));
+        if (VersionNumber(version).empty())
+            return cli::usageError("--version needs a version such as 1.27", kUsage);
+        out.version = VersionText(version);
+    }
+    return std::nullopt;
+}
+
+// Pages for the model of the options, the file opened onto them.
+struct FilePages {
+    std::unique_ptr<QApplication> app = cli::MakeHeadlessApplication();
+    cli::ConsoleTexts texts;
+};
+
+QString storedText(const std::string& value, bool secret, bool showSecrets) {
+    const QString text = TextCodec::toQString(value);
+    return secret && !showSecrets ? MaskedText(text) : text;
+}
+
+int dumpShown(const NstOptions& options, const TPacketArray& packets) {
+    FilePages console;
+    THeadlessCatalogue pages(options.model, options.version);
+    pages.Open(packets);
+    const TSettingsDisplay display(pages.Catalogue(), options.shown.showSecrets);
+    const cli::StoredValues stored = cli::Stored(packets);
+    std::vector<std::string> order;
+    for (const TPacket& packet : packets)
+        for (const TPacketData& item : packet.Items)
+            if (std::find(order.begin(), order.end(), item.Id) == order.end())
+                order.push_back(item.Id);
+    const auto shown = cli::OnlyItems(display.Pages(), std::set<std::string>(order.begin(), order.end()));
+
+    // The file's items no page shows: by their caption where the pages know them.
+    QJsonArray otherJson;
+    std::vector<QStringList> otherLines;
+    for (const std::string& id : order) {
+        if (cli::Shows(shown, id))
+            continue;
+        const TShownItem item = display.Item(id);
+        const QString raw = storedText(stored.at(id), item.Secret, options.shown.showSecrets);
+        const QString value = item.Known && item.Shown ? item.Value : raw;
+        otherJson.append(QJsonObject{{QStringLiteral("id"), TextCodec::toQString(id)},
+                                     {QStringLiteral("caption"), item.Caption},
+                                     {QStringLiteral("value"), value},
+                                     {QStringLiteral("raw"), raw},
+                                     {QStringLiteral("secret"), item.Secret}});
+        otherLines.push_back({TextCodec::toQString(id), item.Caption, value});
+    }
+
+    if (options.shown.output == cli::Output::Json) {
+        cli::PrintJson({{QStringLiteral("file"), QString::fromLocal8Bit(options.files.front().c_str())},
+                        {QStringLiteral("model"), TextCodec::toQString(ModelName(options.model))},
+                        {QStringLiteral("version"), TextCodec::toQString(VersionNumber(options.version))},
+                        {QStringLiteral("pages"), cli::PagesJson(shown, stored, options.shown.showSecrets)},
+                        {QStringLiteral("other"), otherJson}});
+        return cli::Ok;
+    }
+    cli::PrintPages(std::cout, shown);
+    if (!otherLines.empty()) {
+        if (!shown.empty())
+            std::cout << '\n';
+        std::cout << cli::MessageText(QStringLiteral("OtherItems")) << '\n';
+        for (const QStringList& line : otherLines) {
+            const QString text = (line[1].isEmpty() ? line[0] : line[0] + QStringLiteral("  ") + line[1]) +
+                                 QStringLiteral(": ") + line[2];
+            std::cout << "  " << cli::ShownText(text.trimmed()) << '\n';
+        }
+    }
     return cli::Ok;
 }
 
-int diff(const cli::Args& args) {
-    if (args.size() != 2)
-        return cli::usageError("nst diff needs two FILES", kUsage);
-    TPacketArray a, b;
-    if (!load(args[0], a) || !load(args[1], b))
-        return cli::Usage;
-    const std::vector<TSettingsDifference> differences = CompareSettings(a, b);
+int dump(const cli::Args& args) {
+    NstOptions options;
+    if (auto exit = parseNst(args, 1, "nst dump needs one FILE", options))
+        return *exit;
+    TPacketArray packets;
+    if (!load(options.files[0], packets))
+        return cli::Failed;
+    if (options.shown.output == cli::Output::Raw) {
+        dumpRaw(packets);
+        return cli::Ok;
+    }
+    return dumpShown(options, packets);
+}
+
+void diffRaw(const std::vector<TSettingsDifference>& differences) {
     char group = 0;
     bool first = true;
     for (const TSettingsDifference& d : differences) {
@@ -90,7 +212,38 @@ int diff(const cli::Args& args) {
             break;
         }
     }
-    return differences.empty() ? cli::Ok : cli::Failed;
+}
+
+int diff(const cli::Args& args) {
+    NstOptions options;
+    if (auto exit = parseNst(args, 2, "nst diff needs two FILES", options))
+        return *exit;
+    TPacketArray a, b;
+    if (!load(options.files[0], a) || !load(options.files[1], b))
+        return cli::Usage;
+    const std::vector<TSettingsDifference> differences = CompareSettings(a, b);
+    const int exit = differences.empty() ? cli::Ok : cli::Failed;
+    if (options.shown.output == cli::Output::Raw) {
+        diffRaw(differences);
+        return exit;
+    }
+    FilePages console;
+    THeadlessCatalogue left(options.model, options.version);
+    THeadlessCatalogue right(options.model, options.version);
+    left.Open(a);
+    right.Open(b);
+    const std::vector<TShownDifference> shown =
+        ShowDifferences(differences, left.Catalogue(), right.Catalogue(), options.shown.showSecrets);
+    if (options.shown.output == cli::Output::Json) {
+        cli::PrintJson({{QStringLiteral("left"), QString::fromLocal8Bit(options.files[0].c_str())},
+                        {QStringLiteral("right"), QString::fromLocal8Bit(options.files[1].c_str())},
+                        {QStringLiteral("model"), TextCodec::toQString(ModelName(options.model))},
+                        {QStringLiteral("version"), TextCodec::toQString(VersionNumber(options.version))},
+                        {QStringLiteral("differences"), cli::DifferencesJson(shown)}});
+        return exit;
+    }
+    cli::PrintDifferences(std::cout, shown, TSettingsDisplay(left.Catalogue()).Pages());
+    return exit;
 }
 
 int nstCommand(const cli::Args& args) {

@@ -3,6 +3,7 @@
 // captured traffic or crafting a packet by hand.
 
 #include "Cli.h"
+#include "ConsoleTexts.h"
 #include "N_Blowfish_simple.h"
 #include "N_CRC16.h"
 #include "NumberOption.h"
@@ -34,8 +35,8 @@ const char* const kDecodeUsage =
     "line can be given back to 'packet encode --item'.\n"
     "A packet as the tool sends it is followed by one 00 byte that is not part\n"
     "of the packet: leave it out.\n"
-    "Exit status 1 and the failure key (ErrorBadCRC ...) when the packet is\n"
-    "not valid.\n";
+    "Exit status 1 and the reason (in the language chosen in Nconfig) when the\n"
+    "packet is not valid.\n";
 
 const char* const kEncodeUsage =
     "usage: nconfig-cli packet encode --command CMD [--code CODE] [--count N]\n"
@@ -107,12 +108,19 @@ std::string escape(const std::string& text, bool inId) {
     return out;
 }
 
+// The failure of the packet layer as the window would show it: the text of its
+// message key.
+std::string failureText(const EPacketError& error) {
+    const cli::ConsoleTexts texts;
+    return cli::MessageText(QString::fromStdString(error.key()));
+}
+
 // Hex argument to bytes. Prints the failure and returns false on invalid pairs.
 bool readHex(const std::string& command, const std::string& text, TByteArray& out) {
     try {
         out = HexToBytes(text);
     } catch (const EPacketError& e) {
-        std::cerr << "nconfig-cli: packet " << command << ": " << e.key() << '\n';
+        std::cerr << "nconfig-cli: packet " << command << ": " << failureText(e) << '\n';
         return false;
     }
     if (text.size() % 2 != 0)
@@ -140,7 +148,7 @@ int Decode(const cli::Args& args) {
     try {
         packet = PacketParserInstance().Parse(bytes);
     } catch (const EPacketError& e) {
-        std::cerr << "nconfig-cli: packet decode: " << e.key() << '\n';
+        std::cerr << "nconfig-cli: packet decode: " << failureText(e) << '\n';
         return cli::Failed;
     }
     char crc[5];
@@ -209,7 +217,7 @@ int Encode(const cli::Args& args) {
     try {
         std::cout << BytesToHex(PacketParserInstance().Build(packet, code)) << '\n';
     } catch (const EPacketError& e) {
-        std::cerr << "nconfig-cli: packet encode: " << e.key() << '\n';
+        std::cerr << "nconfig-cli: packet encode: " << failureText(e) << '\n';
         return cli::Failed;
     }
     return cli::Ok;
@@ -250,7 +258,8 @@ int Cipher(const std::string& name, const cli::Args& args) {
     if (!unescape(options.get("key"), key, error))
         return cli::usageError("packet " + name + ": --key: " + error, kCipherUsage);
     if (key.empty())
-        return cli::usageError("packet " + name + ": --key KEY is required and must not be empty",
+        return cli::usageError("packet " + name +
+                                   (options.has("key") ? ": --key must not be empty" : ": --key is required"),
                                kCipherUsage);
     TByteArray bytes;
     if (!readHex(name, options.positional[0], bytes))

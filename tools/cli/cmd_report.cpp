@@ -3,7 +3,7 @@
 // same code as the window's File > Report.
 
 #include "Cli.h"
-#include "ConfigSession.h"
+#include "ConsoleTexts.h"
 #include "DeviceIdentity.h"
 #include "DeviceSession.h"
 #include "N_Language.h"
@@ -11,6 +11,7 @@
 #include "ReportDocument.h"
 #include "ReportInput.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <iostream>
 
@@ -170,13 +171,8 @@ int ReportCommand(const cli::Args& args) {
     if (const std::optional<int> exit = Parse(args, options))
         return *exit;
 
-    const std::unique_ptr<QApplication> app = cli::MakeWidgetApplication();
-    const std::unique_ptr<IPrompts> prompts = cli::MakeConsolePrompts();
-    SetPrompts(prompts.get());
-    const struct Restore {
-        ~Restore() { SetPrompts(nullptr); }
-    } restore;
-    CreateTranslator();
+    const std::unique_ptr<QApplication> app = cli::MakeHeadlessApplication();
+    const cli::ConsoleTexts texts;
     if (!options.lang.isEmpty() && !UseLanguageCode(options.lang)) {
         PrintError("the language file has no language '" + options.lang.toStdString() + "'");
         return cli::Failed;
