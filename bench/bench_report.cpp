@@ -14,6 +14,7 @@
 #include "Report.h"
 #include "ReportDocument.h"
 #include "ReportInput.h"
+#include "SavedSettings.h"
 #include "SettingsFileFlow.h"
 #include "SettingsStore.h"
 
@@ -23,27 +24,12 @@
 
 namespace {
 
-TCatalogueServices NoNetwork() {
-    TCatalogueServices services;
-    services.ResolveHost = [](const QString&) { return QStringLiteral("0"); };
-    return services;
-}
-
 // A device's configuration as a read and a Save leave it in a settings file.
 TReportConfiguration Configuration(EmulatorFamily family, const std::string& apn = "internet") {
     const std::string model = DeviceEmulator::ModelText(family);
     const std::string version = DeviceEmulator::DefaultVersion(family);
-    THeadlessCatalogue read(model, version, NoNetwork());
-    TPacketArray blocks;
-    for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(family)) {
-        blocks.emplace_back();
-        blocks.back().Items = group;
-    }
-    blocks.emplace_back();
-    blocks.back().Items = {{"030", apn}, {"100", "Bench site"}};
-    read.Open(blocks);
     TReportConfiguration configuration;
-    configuration.Blocks = BuildSettingsPackets(read.Catalogue());
+    configuration.Blocks = SavedSettingsBlocks(family, {{"030", apn}, {"100", "Bench site"}});
     configuration.Device.Model = QString::fromStdString(model);
     configuration.Device.Version = QString::fromStdString(version);
     configuration.Device.Serial = QStringLiteral("000123456");
@@ -62,7 +48,7 @@ void Report(benchmark::State& state, EmulatorFamily family, bool changes) {
     int pages = 0;
     QByteArray pdf;
     for (auto _ : state) {
-        const std::unique_ptr<THeadlessCatalogue> shown = ReportPages(configuration, NoNetwork());
+        const std::unique_ptr<THeadlessCatalogue> shown = ReportPages(configuration, NoNetworkServices());
         TReport report =
             MakeReport(shown->Catalogue(), configuration.Device, configuration.Source, false, true);
         if (changes)
@@ -75,7 +61,7 @@ void Report(benchmark::State& state, EmulatorFamily family, bool changes) {
 
 void PdfOnly(benchmark::State& state, EmulatorFamily family) {
     const TReportConfiguration configuration = Configuration(family);
-    const std::unique_ptr<THeadlessCatalogue> shown = ReportPages(configuration, NoNetwork());
+    const std::unique_ptr<THeadlessCatalogue> shown = ReportPages(configuration, NoNetworkServices());
     const TReport report = MakeReport(shown->Catalogue(), configuration.Device, configuration.Source, false, true);
     int pages = 0;
     QByteArray pdf;

@@ -14,6 +14,7 @@
 #include "Report.h"
 #include "ReportDocument.h"
 #include "ReportInput.h"
+#include "SavedSettings.h"
 #include "ScopedEnvironment.h"
 #include "SettingsDisplay.h"
 #include "SettingsFileFlow.h"
@@ -32,12 +33,6 @@ Q_DECLARE_METATYPE(EmulatorFamily)
 
 namespace {
 
-TCatalogueServices NoNetwork() {
-    TCatalogueServices services;
-    services.ResolveHost = [](const QString&) { return QStringLiteral("0"); };
-    return services;
-}
-
 // A device's configuration as a read and a Save leave it in a settings file,
 // with the device's identity; `change` edits the items before.
 TReportConfiguration
@@ -45,18 +40,8 @@ Configuration(EmulatorFamily family,
               const std::function<void(std::array<TPacketDataArray, 10>&)>& change = {}) {
     const std::string model = DeviceEmulator::ModelText(family);
     const std::string version = DeviceEmulator::DefaultVersion(family);
-    auto groups = DeviceEmulator::FactoryConfiguration(family);
-    if (change)
-        change(groups);
-    THeadlessCatalogue read(model, version, NoNetwork());
-    TPacketArray blocks;
-    for (const TPacketDataArray& group : groups) {
-        blocks.emplace_back();
-        blocks.back().Items = group;
-    }
-    read.Open(blocks);
     TReportConfiguration configuration;
-    configuration.Blocks = BuildSettingsPackets(read.Catalogue());
+    configuration.Blocks = SavedSettingsBlocks(family, {}, change);
     configuration.Device.Model = QString::fromStdString(model);
     configuration.Device.Version = QString::fromStdString(version);
     configuration.Device.Serial = QStringLiteral("000123456");
@@ -91,7 +76,7 @@ class TestReport : public QObject {
     // The report of a configuration, through a PDF file and pdftotext.
     Rendered Render(const TReportConfiguration& configuration, bool showSecrets = false,
                     const TReportConfiguration* compared = nullptr, bool layout = false) {
-        const std::unique_ptr<THeadlessCatalogue> pages = ReportPages(configuration, NoNetwork());
+        const std::unique_ptr<THeadlessCatalogue> pages = ReportPages(configuration, NoNetworkServices());
         Rendered out;
         out.report =
             MakeReport(pages->Catalogue(), configuration.Device, configuration.Source, showSecrets, true);
@@ -243,7 +228,7 @@ private slots:
         QFETCH(bool, shown);
         const Rendered r = Render(Configuration(family));
         const TShownItem item =
-            TSettingsDisplay(ReportPages(Configuration(namedBy), NoNetwork())->Catalogue())
+            TSettingsDisplay(ReportPages(Configuration(namedBy), NoNetworkServices())->Catalogue())
                 .Item(id.toStdString());
         QVERIFY(item.Known && !item.Settings.empty());
         const QString caption = item.Settings.front().Caption;
@@ -309,9 +294,9 @@ private slots:
         QCOMPARE(r.report.Changes.Differences.size(), std::size_t(4));
         QVERIFY(r.words.contains(Words(Text("ReportChangesIntro").arg(before.Source))));
         const QString reporting =
-            TSettingsDisplay(ReportPages(after, NoNetwork())->Catalogue()).Item("030").Page;
+            TSettingsDisplay(ReportPages(after, NoNetworkServices())->Catalogue()).Item("030").Page;
         const QString apn =
-            TSettingsDisplay(ReportPages(after, NoNetwork())->Catalogue()).Item("030").Caption;
+            TSettingsDisplay(ReportPages(after, NoNetworkServices())->Catalogue()).Item("030").Caption;
         QVERIFY(r.words.contains(reporting + QLatin1Char(' ') + apn + QStringLiteral(" old.apn internet")));
         QVERIFY(r.words.contains(QStringLiteral("180 s 300 s")));
         QVERIFY(r.words.contains(QStringLiteral("002 Anna 002 User 2")));
@@ -358,7 +343,7 @@ private slots:
     // what was there.
     void pdf_writtenWholeOrNotAtAll() {
         const TReportConfiguration configuration = Configuration(EmulatorFamily::N20);
-        const std::unique_ptr<THeadlessCatalogue> pages = ReportPages(configuration, NoNetwork());
+        const std::unique_ptr<THeadlessCatalogue> pages = ReportPages(configuration, NoNetworkServices());
         const TReport report =
             MakeReport(pages->Catalogue(), configuration.Device, configuration.Source, false, true);
         QString error;

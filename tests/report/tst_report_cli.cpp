@@ -11,6 +11,7 @@
 #include "N_SettingsFile.h"
 #include "PdfText.h"
 #include "RunTool.h"
+#include "SavedSettings.h"
 #include "ScopedEnvironment.h"
 #include "SettingsFileFlow.h"
 #include "SettingsStore.h"
@@ -27,26 +28,10 @@ namespace {
 
 const QString kNconfigKey = QStringLiteral("Software\\Nconfig");
 
-TCatalogueServices NoNetwork() {
-    TCatalogueServices services;
-    services.ResolveHost = [](const QString&) { return QStringLiteral("0"); };
-    return services;
-}
-
 // The settings file a Save writes after reading a device of the emulator,
 // with some items changed.
 QByteArray SettingsFileOf(EmulatorFamily family, const TPacketDataArray& changes = {}) {
-    THeadlessCatalogue read(DeviceEmulator::ModelText(family), DeviceEmulator::DefaultVersion(family),
-                            NoNetwork());
-    TPacketArray blocks;
-    for (const TPacketDataArray& group : DeviceEmulator::FactoryConfiguration(family)) {
-        blocks.emplace_back();
-        blocks.back().Items = group;
-    }
-    blocks.emplace_back();
-    blocks.back().Items = changes;
-    read.Open(blocks);
-    return QByteArray::fromStdString(TSettingsFile::Format(BuildSettingsPackets(read.Catalogue())));
+    return QByteArray::fromStdString(TSettingsFile::Format(SavedSettingsBlocks(family, changes)));
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
