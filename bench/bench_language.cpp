@@ -36,8 +36,9 @@ public:
     int messages = 0;
     void message(QWidget*, const QString&) override { ++messages; }
     void error(QWidget*, const QString&) override { ++messages; }
-    bool confirm(QWidget*, const QString&) override { return false; }
-    bool systemYesNo(QWidget*, const QString&, const QString&) override { return false; }
+    bool confirm(QWidget*, const QString&, TAnswer) override { return false; }
+    bool systemYesNo(QWidget*, const QString&, const QString&, TAnswer) override { return false; }
+    TKeepChanges saveDiscardCancel(QWidget*, const QString&) override { return TKeepChanges::Cancel; }
     int exec(QDialog&) override { return 0; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }

@@ -7,11 +7,14 @@
 // line starts. Then the pages are compared with the file, every difference is
 // shown as the pages display each side, and all that can be taken over is taken
 // over through the readers, as the compare dialog does with everything ticked.
+// Before that, the checks every opener makes run on it: whether it is a
+// settings file at all, and what of it does not fit the model on the pages.
 // Run: build-fuzz/bin/fuzz_settingsfile -max_total_time=180 fuzz/corpus-run
 
 #include "Catalogue.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
+#include "SettingsFileFlow.h"
 
 #include <QApplication>
 #include <cstdint>
@@ -77,7 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSettingsFile::NewPacket(expected);
     check(TSettingsFile::Parse(TSettingsFile::Format(packets)) == expected);
 
+    // Texts with places for their arguments, as the language file's have.
+    const auto lookup = [](const QString& key) { return key + QStringLiteral(" %1 %2 %3"); };
     TCatalogue& catalogue = Catalogue();
+    // Whether it is a settings file at all, and what of it does not fit the
+    // pages (whatever model an earlier input left on them), as every opener checks.
+    if (TSettingsFile::HoldsSettings(packets))
+        SettingsFileMisfits(catalogue, packets, lookup);
     for (const TPacket& packet : packets)
         catalogue.DispatchReply("F3", packet.Items);
 

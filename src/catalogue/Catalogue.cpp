@@ -6,6 +6,7 @@
 #include "N_Language.h"
 #include "NamesGroups.h"
 #include "NextGrid.h"
+#include "PageChanges.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "PageSettings.h"
@@ -29,6 +30,7 @@ TCatalogue::TCatalogue(const TCatalogueControls& controls, TCatalogueServices se
     hexCh1Click(nullptr);
     ReportingPrimaryCmbSelect();
     ReportingBackupCmbSelect();
+    m_changes = std::make_unique<TPageChanges>(*this);
 }
 
 TCatalogue::~TCatalogue() = default;
@@ -41,6 +43,9 @@ void TCatalogue::ConnectReactions() {
     connect(reporting->ReportingPrimaryCmb(), &QComboBox::activated, this, [this] { ReportingPrimaryCmbSelect(); });
     connect(reporting->ReportingBackupCmb(), &QComboBox::activated, this, [this] { ReportingBackupCmbSelect(); });
     connect(reporting->ProtocolCmb(), &QComboBox::activated, this, [this] { ProtocolCmbChange(); });
+    // The user's choice replaces a code an earlier model's list held.
+    connect(main->In1Cmb(), &QComboBox::activated, this, [this] { m_heldIn1Code.clear(); });
+    connect(main->PGMCmb(), &QComboBox::activated, this, [this] { m_heldPgmCode.clear(); });
     // A click by the user empties the key; the reader of "074" sets the box
     // without this reaction and applies the mode itself.
     connect(reporting->hexCh1(), &QCheckBox::clicked, this, [this, reporting] { hexCh1Click(reporting->hexCh1()); });
@@ -73,6 +78,18 @@ std::string TCatalogue::VersionText() const {
 }
 
 void TCatalogue::DispatchReply(const std::string& command, const TPacketDataArray& items) {
+    // The identity of the device connected ("F1", the status query) is no
+    // change of the user's, and makes none the pages would lose: they keep
+    // the state they had. Anything else may change what the pages hold.
+    if (command == "F1") {
+        m_changes->KeepState([&] { ApplyReply(command, items); });
+        return;
+    }
+    ApplyReply(command, items);
+    m_changes->Changed();
+}
+
+void TCatalogue::ApplyReply(const std::string& command, const TPacketDataArray& items) {
     if (command == "F1") {
         // A device that sends no IMEI must not keep showing the previous one.
         m_controls.StatusImeiPanel->setText(QStringLiteral("IMEI: N/A"));

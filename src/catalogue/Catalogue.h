@@ -25,6 +25,7 @@ class TTextSmsPage;
 class TSettingsPage;
 class TStatusPanel;
 class TNamesGroups;
+class TPageChanges;
 
 // The controls the catalogue reads and writes: the four pages of the
 // configuration and the identity panels of the status bar.
@@ -107,9 +108,12 @@ public:
     const std::string& PendingSmsLanguageCode() const { return m_pendingSmsLanguage; }
 
     // ---- model adaptation
-    // Re-creates the telephone and event selection grids (four empty rows with
-    // their names), the names tables (empty rows, as many as the version shown
-    // allows) and the IN1 and PGM function lists for a model text.
+    // Gives the telephone and event selection grids their four named rows, the
+    // names tables as many rows as the version shown allows and the IN1 and PGM
+    // function lists the entries of the model, keeping what they hold: rows
+    // keep their texts and ticks, a list its entry by code (a code the new list
+    // lacks is held until a list has it), names of rows a table loses are held
+    // like names received for rows beyond it.
     void BuildModelGrids(const std::string& model);
     // Re-creates them for the model and shows, hides, enables and disables the
     // controls by the model and the version of the device ("002").
@@ -167,6 +171,11 @@ public:
 
     TNamesGroups& Names() const { return *m_names; }
 
+    // Whether the pages hold changes neither written to a device nor saved to a
+    // file. Every reply dispatched is looked at; an identity reply ("F1", the
+    // status query) keeps the state the pages had.
+    TPageChanges& Changes() const { return *m_changes; }
+
     // A text of the language the pages speak (the services' Lookup).
     QString Lookup(const QString& key) const;
     // The access level of the login in force: true for the installer's.
@@ -177,6 +186,8 @@ public:
     const TCatalogueServices& Services() const { return m_services; }
 
 private:
+    // The readers' part of DispatchReply.
+    void ApplyReply(const std::string& command, const TPacketDataArray& items);
     QString ResolveHost(const QString& name) const;
     void ConnectReactions();
     bool IsGprsText(const QString& text) const;
@@ -187,14 +198,21 @@ private:
     void SetKeyMode(bool hex);
     void ApplyChannelLabels();
     void WatchUnencodableText();
+    // Refills a list of the model (IN1, PGM) and selects the entry of the code
+    // chosen before, or of the held one; a code the list lacks is held.
+    void RefillCodedList(QComboBox* list, std::string& held, const std::function<void(QComboBox*)>& fill);
 
     TCatalogueControls m_controls;
     TCatalogueServices m_services;
     std::unique_ptr<TNamesGroups> m_names;
+    std::unique_ptr<TPageChanges> m_changes; // made last, when the pages stand as created
     QString m_cloudHost;
     std::string m_pendingPanelType;
     std::string m_pendingProtocol;
     std::string m_pendingSmsLanguage;
+    // IN1 and PGM codes a model's list did not offer, kept for the next list that does.
+    std::string m_heldIn1Code;
+    std::string m_heldPgmCode;
 };
 
 // Grows the list by one item.

@@ -9,6 +9,7 @@
 #include "KeyFilterEdit.h"
 #include "ListCodes.h"
 #include "MaskEdit.h"
+#include "NamesGroups.h"
 #include "NamesPanel.h"
 #include "NextGrid.h"
 #include "PageMain.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <climits>
 
@@ -73,10 +75,13 @@ std::string TelephoneItem(const TNextGrid* grid, int row) {
     return StripPlus(Bytes(grid->CellText(row, kTelephoneColumn)));
 }
 
-void SelectCode(QComboBox* list, const std::string& code) {
+// Selects the entry with the code; false (and the selection unchanged) when
+// the list has none.
+bool SelectCode(QComboBox* list, const std::string& code) {
     const int index = FindCode(list, code);
     if (index >= 0)
         list->setCurrentIndex(index);
+    return index >= 0;
 }
 
 void AddKeyedEntry(QComboBox* list, const QString& text, const char* key, const char* code) {
@@ -153,9 +158,11 @@ void TCatalogue::ApplyGroup0(const TPacketDataArray& items) {
         } else if (id == "023") {
             ReadSwitchedPeriod(main->DATAPingTimeChk(), main->DataPingTimeSpn(), ReadNumber(v));
         } else if (id == "024") {
-            SelectCode(main->In1Cmb(), v);
+            if (SelectCode(main->In1Cmb(), v))
+                m_heldIn1Code.clear();
         } else if (id == "025") {
-            SelectCode(main->PGMCmb(), v);
+            if (SelectCode(main->PGMCmb(), v))
+                m_heldPgmCode.clear();
         } else if (id == "026") {
             m_pendingSmsLanguage = v;
         } else if (id == "027") {
@@ -353,53 +360,64 @@ void TCatalogue::BuildGroup0(TPacketDataArray& list) const {
 
 // ---------------------------------------------------------------- model grids
 
+// The grids and lists of group 0 and the names tables are part of the
+// configuration on the pages: a model or version that arrives (the status query
+// of every connect, or a read) gives them that model's rows and entries and
+// keeps what they held. Rows that still exist keep their text and ticks; a list
+// keeps its entry by code when the new list has that code, and holds the code
+// until a list has it again; names of rows a table loses are held as names of
+// rows beyond a table are. Reconnecting therefore changes nothing on the pages,
+// and a configuration read from one device can be written to another.
 void TCatalogue::BuildModelGrids(const std::string& model) {
     const bool n20c = StartsWithAny(model, N20CList);
 
     TNextGrid* events = m_controls.TextSMSreportingTbs->EventsSelectionGrd();
-    events->ClearRows();
-    events->AddRows(4);
+    events->EnsureRows(4);
     for (int row = 0; row < 4; ++row)
         events->SetCellText(row, 0, Lookup(QString::fromLatin1(kEventClassKeys[row])));
-    // Models without open/close reporting have no such row to choose.
+    // Models without open/close reporting have no such row to choose; its ticks
+    // stay for a model that has it.
     events->setRowHidden(1, IsN20F(model) || StartsWithAny(model, NF20List));
 
     auto phones = [this](TNextGrid* grid, const char* const* keys) {
-        grid->ClearRows();
-        grid->AddRows(kPhoneRows);
+        grid->EnsureRows(kPhoneRows);
         for (int row = 0; row < kPhoneRows; ++row)
             grid->SetCellText(row, 0, Lookup(QString::fromLatin1(keys[row])));
     };
     phones(m_controls.TextSMSreportingTbs->PhoneNamesGrd(), kSmsPhoneKeys);
     phones(m_controls.ComportTbs->CMSPhonesGrd(), kProgrammingPhoneKeys);
 
-    // The names tables, empty: firmware from 1.22 on knows twice as many users
-    // and zones. The version is the one shown, empty before any device.
-    const TNamesPanel* names = m_controls.TextSMSreportingTbs->NamesPanel();
+    // Firmware from 1.22 on knows twice as many users and zones. The version is
+    // the one shown, empty before any device.
     const int namedRows = VersionBefore(VersionText(), kVersion122) ? kFewNames : kManyNames;
-    for (auto [grid, rows] : {std::pair<TNextGrid*, int>{names->PartitionsNamesGrd(), kPartitionRows},
-                              {names->UsersNamesGrd(), namedRows},
-                              {names->ZonesNamesGrd(), namedRows}}) {
-        grid->ClearRows();
-        grid->AddRows(rows);
-    }
+    m_names->SetTableRows(2, kPartitionRows);
+    m_names->SetTableRows(3, namedRows);
+    m_names->SetTableRows(4, namedRows);
 
-    QComboBox* in1 = m_controls.MainTbs->In1Cmb();
-    in1->clear();
-    AddKeyedEntry(in1, Lookup(QStringLiteral("IN1std")), "IN1std", "01");
-    if (!n20c)
-        AddKeyedEntry(in1, Lookup(QStringLiteral("IN1backup")), "IN1backup", "02");
-    in1->setCurrentIndex(-1);
+    RefillCodedList(m_controls.MainTbs->In1Cmb(), m_heldIn1Code, [this, n20c](QComboBox* in1) {
+        AddKeyedEntry(in1, Lookup(QStringLiteral("IN1std")), "IN1std", "01");
+        if (!n20c)
+            AddKeyedEntry(in1, Lookup(QStringLiteral("IN1backup")), "IN1backup", "02");
+    });
+    RefillCodedList(m_controls.MainTbs->PGMCmb(), m_heldPgmCode, [this, n20c](QComboBox* pgm) {
+        AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMctrlOutput")), "PGMctrlOutput", "01");
+        AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMlostPrimary")), "PGMlostPrimary", "02");
+        AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMlostSecondary")), "PGMlostSecondary", "03");
+        AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMlostBoth")), "PGMlostBoth", "04");
+        if (n20c)
+            AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMBell")), "PGMBell", "05");
+    });
+}
 
-    QComboBox* pgm = m_controls.MainTbs->PGMCmb();
-    pgm->clear();
-    AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMctrlOutput")), "PGMctrlOutput", "01");
-    AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMlostPrimary")), "PGMlostPrimary", "02");
-    AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMlostSecondary")), "PGMlostSecondary", "03");
-    AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMlostBoth")), "PGMlostBoth", "04");
-    if (n20c)
-        AddKeyedEntry(pgm, Lookup(QStringLiteral("PGMBell")), "PGMBell", "05");
-    pgm->setCurrentIndex(-1);
+void TCatalogue::RefillCodedList(QComboBox* list, std::string& held, const std::function<void(QComboBox*)>& fill) {
+    // The entry chosen now, or the one a list without it could not show.
+    const std::string chosen = list->currentIndex() >= 0 ? SelectedCode(list) : held;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    fill(list);
+    const int index = chosen.empty() ? -1 : FindCode(list, chosen);
+    list->setCurrentIndex(index);
+    held = index < 0 ? chosen : std::string();
 }
 
 // ---------------------------------------------------------------- language

@@ -166,11 +166,13 @@ void TNamesGroups::ConnectNamesTable(const TNamesTable& table) {
     QObject::connect(grid, &TNextGrid::afterEdit, &m_context,
                      [this, grid](int row, int column) { NamesGrdAfterEdit(grid, row, column); });
 
-    // Names held for rows beyond the table belong to its content: made again,
-    // the table drops them; grown, it shows those of its new rows.
+    // Names held for rows beyond the table belong to its content: emptied, the
+    // table drops them; grown, it shows those of its new rows.
     const int index = table.Group - 2;
-    QObject::connect(grid->model(), &QAbstractItemModel::rowsRemoved, &m_context,
-                     [this, index] { m_held[static_cast<std::size_t>(index)].clear(); });
+    QObject::connect(grid->model(), &QAbstractItemModel::rowsRemoved, &m_context, [this, index, grid] {
+        if (grid->rowCount() == 0)
+            m_held[static_cast<std::size_t>(index)].clear();
+    });
     QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, &m_context,
                      [this, index](const QModelIndex&, int first, int last) {
         auto& held = m_held[static_cast<std::size_t>(index)];
@@ -265,22 +267,58 @@ void TNamesGroups::ApplyNames(int group, const TPacketDataArray& items) {
     }
 }
 
+namespace {
+
+// The number and name cells a names value gives. Partitions: "0", two digits,
+// a space, the name; users and zones: three digits, a space, the name.
+std::pair<QString, QString> NamesCells(int numberWidth, const std::string& value) {
+    const std::string number = numberWidth == 2 ? Piece(value, 1, 2) : Piece(value, 0, 3);
+    return {Trimmed(Text(number)), Trimmed(Text(Piece(value, 4)))};
+}
+
+} // namespace
+
 void TNamesGroups::SetNamesRow(const TNamesTable& table, int row, const std::string& value) {
-    // Partitions: "0", two digits, a space, the name; users and zones: three
-    // digits, a space, the name.
-    const std::string number = table.NumberWidth == 2 ? Piece(value, 1, 2) : Piece(value, 0, 3);
-    table.Grid->SetCellText(row, kNumberColumn, Trimmed(Text(number)));
-    table.Grid->SetCellText(row, kNameColumn, Trimmed(Text(Piece(value, 4))));
+    const auto [number, name] = NamesCells(table.NumberWidth, value);
+    table.Grid->SetCellText(row, kNumberColumn, number);
+    table.Grid->SetCellText(row, kNameColumn, name);
+}
+
+bool TNamesGroups::NamesValueEmpty(int group, const std::string& value) {
+    const auto [number, name] = NamesCells(group == 2 ? 2 : 3, value);
+    return number.isEmpty() && name.isEmpty();
+}
+
+int TNamesGroups::TableRows(int group) const {
+    return group < 2 || group > 4 ? 0 : Table(group).Grid->rowCount();
+}
+
+std::string TNamesGroups::NamesValue(const TNamesTable& table, int row) const {
+    const std::string number = Bytes(table.Grid->CellText(row, kNumberColumn));
+    const std::string name = Bytes(table.Grid->CellText(row, kNameColumn));
+    return (table.NumberWidth == 2 ? "0" : "") + number + " " + name;
 }
 
 void TNamesGroups::BuildNames(int group, TPacketDataArray& list) const {
     const TNamesTable& table = Table(group);
     list.clear();
-    for (int row = 0; row < table.Grid->rowCount(); ++row) {
-        const std::string number = Bytes(table.Grid->CellText(row, kNumberColumn));
-        const std::string name = Bytes(table.Grid->CellText(row, kNameColumn));
-        AddItem(list, NamesId(group, row), (table.NumberWidth == 2 ? "0" : "") + number + " " + name);
+    for (int row = 0; row < table.Grid->rowCount(); ++row)
+        AddItem(list, NamesId(group, row), NamesValue(table, row));
+}
+
+void TNamesGroups::SetTableRows(int group, int rows) {
+    const TNamesTable& table = Table(group);
+    TNextGrid* grid = table.Grid;
+    if (rows >= grid->rowCount()) {
+        grid->EnsureRows(rows);
+        return;
     }
+    // An empty row holds nothing to keep.
+    auto& held = m_held[static_cast<std::size_t>(group - 2)];
+    for (int row = rows; row < grid->rowCount(); ++row)
+        if (!grid->CellText(row, kNumberColumn).isEmpty() || !grid->CellText(row, kNameColumn).isEmpty())
+            held[row] = NamesValue(table, row);
+    grid->setRowCount(rows);
 }
 
 void TNamesGroups::AppendHeldItems(int group, TPacketDataArray& list) const {

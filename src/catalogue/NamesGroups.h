@@ -63,10 +63,18 @@ public:
     // Names received for rows a table does not have (a file of a device with 32
     // users opened on a table of 16): kept as received, in row order, for a
     // settings file to keep them. They are never part of what is written to a
-    // device, whose table has the rows it holds; they are dropped with the
-    // table's rows when the table is made again, and fill rows added later.
+    // device, whose table has the rows it holds; they are dropped when the
+    // table is emptied, and fill rows added later.
     void AppendHeldItems(int group, TPacketDataArray& list) const;
     int HeldCount(int group) const;
+    // Gives a names table (group 2, 3 or 4) its rows for a model, keeping what
+    // it holds: rows it gains show the names held for them, the named rows it
+    // loses are held as names received for rows beyond it are.
+    void SetTableRows(int group, int rows);
+    // The rows a names table (group 2, 3 or 4) has now.
+    int TableRows(int group) const;
+    // Whether a names value of a group fills no cell of its row (no number, no name).
+    static bool NamesValueEmpty(int group, const std::string& value);
 
     // Completion of a row after the user edited a cell of a names table.
     void NamesGrdAfterEdit(TNextGrid* grid, int row, int column);
@@ -92,6 +100,8 @@ private:
     void ApplyNames(int group, const TPacketDataArray& items);
     void SetNamesRow(const TNamesTable& table, int row, const std::string& value);
     void BuildNames(int group, TPacketDataArray& list) const;
+    // The item value of a row as the builder writes it.
+    std::string NamesValue(const TNamesTable& table, int row) const;
     void ConnectNamesTable(const TNamesTable& table);
 
     TCatalogueControls m_controls;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QLabel>
@@ -127,6 +128,13 @@ TConnections::TConnections(TComPort* mainComPort, TDataCommunication* dataCommun
         // are typed: a path on Linux, "COMn" on Windows.
         m_ui.ComportPortCmb->setEditable(true);
         m_ui.ComportPortCmb->setInsertPolicy(QComboBox::NoInsert);
+        // What is typed is the port used: completing a name inline would turn
+        // "/dev/pts/1" into "/dev/pts/12" on Enter. Matches are offered in a
+        // list below the field instead, picked only on purpose.
+        if (QCompleter* completer = m_ui.ComportPortCmb->completer()) {
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+            completer->setCaseSensitivity(Qt::CaseSensitive);
+        }
         m_ui.ComportPortCmb->lineEdit()->setMaxLength(kMaxPortNameLength);
         connect(m_ui.ComportPortCmb->lineEdit(), &QLineEdit::editingFinished, this,
                 &TConnections::ComportPortTyped);
@@ -709,14 +717,18 @@ void TConnections::tmrTCPTimeoutTimer() {
 }
 
 void TConnections::ConnectDisconnectBtnClick() {
+    // Connect confirms what was typed into the settings page and not yet
+    // confirmed (a click takes no focus from the field): the link goes where
+    // the field says, never silently to the port chosen before.
     if (m_linkMode == Direct) {
         if (m_port->IsOpen())
             CloseSerialLink();
-        else
+        else if (!typedPortPending() || takeTypedPort())
             OpenSerialLink();
     } else if (m_connected) {
         DisconnectRemoteLink(false);
     } else {
+        ApplyListenSettings();
         ConnectRemoteLink();
     }
 }
@@ -742,15 +754,28 @@ void TConnections::ComportPortTyped() {
         selectPortInUse(); // the field names the port in use
         return;
     }
+    takeTypedPort();
+}
+
+bool TConnections::typedPortPending() const {
+    // The field's text is the user's own since the selector last named a port.
+    const QComboBox* combo = m_ui.ComportPortCmb;
+    return combo && combo->isEditable() && combo->lineEdit()->isModified();
+}
+
+bool TConnections::takeTypedPort() {
+    QComboBox* combo = m_ui.ComportPortCmb;
+    if (!combo)
+        return true;
     const QString name = selectedPortName();
     if (name == m_port->PortName()) {
         selectPortInUse(); // the text as the port's entry shows it
-        return;
+        return true;
     }
     if (name.isEmpty()) {
         selectPortInUse();
         message(lookup(QStringLiteral("InvalidPortName")));
-        return;
+        return false;
     }
     // Applied like a choice from the list: the selector then names the port,
     // also when the system does not list it.
@@ -762,6 +787,7 @@ void TConnections::ComportPortTyped() {
         combo->setCurrentIndex(index);
     }
     ComportPortCmbChange();
+    return true;
 }
 
 void TConnections::FormClose() {

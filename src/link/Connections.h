@@ -183,6 +183,7 @@ public:
     void ComportPortCmbChange();
     // The user typed a port name into the selector and confirmed it (Enter, or
     // leaving the field): applied as a choice when it names another port.
+    // Connect confirms it the same way before it opens the link.
     void ComportPortTyped();
     void ApplyBtnClick() { ApplyPortSettings(); }
     // Sets the six selectors and ComportNameEdt from the settings in use.
@@ -210,6 +211,12 @@ private:
     void fillListenFields();
     void setRemoteCaption(bool connected);
     void checkPortSet();
+    // Applies the port the selector's field names when it is another than the
+    // port in use. False, with the field naming the port in use again and a
+    // message, when the text cannot name a port.
+    bool takeTypedPort();
+    // Whether the user has typed into the port field since it last named a port.
+    bool typedPortPending() const;
     void selectPortInUse();
     // Appends an entry for a port the system does not list, marked so that it
     // goes again when another port is in use; returns its index.

@@ -2,6 +2,7 @@
 
 #include "EmulatorTransport.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -29,7 +30,7 @@ TComPort::TComPort(QObject* parent)
 TComPort::~TComPort() {
     // No deliveries from here on: the receive handler's owner may be gone already.
     setReceiveHandler(nullptr);
-    closeInternal();
+    closeInternal(true);
 }
 
 bool TComPort::IsDemoName(const QString& name) {
@@ -89,11 +90,22 @@ bool TComPort::Open() {
 bool TComPort::Close() {
     if (!IsOpen())
         return true;
-    closeInternal();
+    closeInternal(true);
     return !m_serial->isOpen();
 }
 
-void TComPort::closeInternal() {
+void TComPort::closeInternal(bool drain) {
+    // The port writes from its buffer when the event loop lets it: the bytes of
+    // the last request (a read's closing acknowledge) may still be waiting when
+    // a command ends and closes the port. The device must get them: a device
+    // left waiting for the acknowledge repeats its last packet to the next one.
+    if (drain && m_serial->isOpen() && m_serial->bytesToWrite() > 0) {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_serial->bytesToWrite() > 0 && clock.elapsed() < kDrainTimeoutMs)
+            if (!m_serial->waitForBytesWritten(int(kDrainTimeoutMs - clock.elapsed())))
+                break;
+    }
     ++m_generation;
     m_framer.Reset();
     if (m_demo) {
@@ -194,7 +206,7 @@ void TComPort::onSerialError(QSerialPort::SerialPortError error) {
             const QPointer<TComPort> self(this);
             const QString name = m_portName;
             m_errorString = m_serial->errorString();
-            closeInternal();
+            closeInternal(false);
             deliver({});
             if (self)
                 emit PortLost(name);

@@ -42,6 +42,9 @@ class TComPort : public QObject, public ITransport {
 public:
     static constexpr int kDefaultReadIntervalTimeout = TBatchFramer::kDefaultQuietTime;
     static inline const QString kDefaultPortName = QStringLiteral("COM40");
+    // How long closing waits for written bytes to leave: a whole packet at
+    // 9600 baud takes about 100 ms.
+    static constexpr int kDrainTimeoutMs = 300;
 
     // Makes the transport behind the demo device each time it is opened. The
     // transport's deliveries are framed like bytes from a real port.
@@ -53,7 +56,9 @@ public:
     // Opens the configured port with the current settings, DTR and RTS off.
     // False (and ErrorString set) when it cannot be opened; true when already open.
     bool Open();
-    // Closes the port; safe from inside a delivery. False when closing failed.
+    // Closes the port; safe from inside a delivery. Bytes written and not yet
+    // on the line (the last acknowledge of a read, written just before) go out
+    // first, waited for at most kDrainTimeoutMs. False when closing failed.
     bool Close();
     bool IsOpen() const;
     QString ErrorString() const { return m_errorString; }
@@ -106,7 +111,9 @@ private:
     void applySettings();
     void received(const TByteArray& bytes);
     void onSerialError(QSerialPort::SerialPortError error);
-    void closeInternal();
+    // Closes the port; with drain, bytes still waiting in the write buffer go
+    // out first (not for a port that vanished: nothing can reach it).
+    void closeInternal(bool drain);
 
     QString m_portName = kDefaultPortName;
     qint32 m_baudRate = QSerialPort::Baud9600;

@@ -6,27 +6,35 @@
 
 namespace {
 
+const QString kTitle = QStringLiteral("Nconfig");
+
 class QtPrompts final : public IPrompts {
 public:
     void message(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, QApplicationTitle(), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, parent);
         box.exec();
     }
     void error(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Critical, QApplicationTitle(), text, QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Critical, kTitle, text, QMessageBox::Ok, parent);
         box.exec();
     }
-    bool confirm(QWidget* parent, const QString& text) override
+    bool confirm(QWidget* parent, const QString& text, TAnswer defaultAnswer) override
     {
-        QMessageBox box(QMessageBox::Question, QApplicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                        parent);
-        return box.exec() == QMessageBox::Yes;
+        return NewYesNoBox(parent, kTitle, text, defaultAnswer)->exec() == QMessageBox::Yes;
     }
-    bool systemYesNo(QWidget* parent, const QString& title, const QString& text) override
+    bool systemYesNo(QWidget* parent, const QString& title, const QString& text, TAnswer defaultAnswer) override
     {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return NewYesNoBox(parent, title, text, defaultAnswer)->exec() == QMessageBox::Yes;
+    }
+    TKeepChanges saveDiscardCancel(QWidget* parent, const QString& text) override
+    {
+        switch (NewSaveDiscardCancelBox(parent, kTitle, text)->exec()) {
+        case QMessageBox::Save: return TKeepChanges::Save;
+        case QMessageBox::Discard: return TKeepChanges::Discard;
+        default: return TKeepChanges::Cancel;
+        }
     }
     int exec(QDialog& dialog) override { return dialog.exec(); }
     QString openFileName(QWidget* parent, const QString& title, const QString& filter,
@@ -42,15 +50,13 @@ public:
     QString saveFileName(QWidget* parent, const QString& title, const QString& filter,
                          const QString& defaultSuffix) override
     {
+        // The dialog asks before it replaces an existing file; No is its default.
         QFileDialog dlg(parent, title, QString(), filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(defaultSuffix);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
                                                                                  : QString();
     }
-
-private:
-    static QString QApplicationTitle() { return QStringLiteral("Nconfig"); }
 };
 
 QtPrompts& qtPrompts()
@@ -66,3 +72,22 @@ IPrompts* g_prompts = nullptr;
 IPrompts& Prompts() { return g_prompts ? *g_prompts : qtPrompts(); }
 
 void SetPrompts(IPrompts* prompts) { g_prompts = prompts; }
+
+std::unique_ptr<QMessageBox> NewYesNoBox(QWidget* parent, const QString& title, const QString& text,
+                                         IPrompts::TAnswer defaultAnswer)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
+                                             QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(defaultAnswer == IPrompts::TAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> NewSaveDiscardCancelBox(QWidget* parent, const QString& title, const QString& text)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, title, text,
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}

@@ -12,6 +12,8 @@ namespace {
 // Bounds what one read takes from a device that floods the connection: the
 // framer sees the bytes in pieces, and the event loop runs between them.
 constexpr qint64 kReadBufferSize = 64 * 1024;
+// How long closing a connection waits for written bytes to leave.
+constexpr int kDrainTimeoutMs = 300;
 
 } // namespace
 
@@ -162,6 +164,11 @@ void TTcpServer::releasePeer() {
     m_peer = nullptr;
     m_peerAddress.clear();
     socket->disconnect(this);
+    // What was written last (a read's closing acknowledge, the restart request)
+    // reaches the device before its connection goes: the socket is deleted
+    // before the event loop would write what it still holds.
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0)
+        socket->waitForBytesWritten(kDrainTimeoutMs);
     if (socket->state() != QAbstractSocket::UnconnectedState)
         socket->disconnectFromHost();
     socket->deleteLater();

@@ -6,32 +6,27 @@
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "Report.h"
+#include "SettingsFileFlow.h"
 
 #include <QDir>
-#include <algorithm>
 
 std::optional<TReportConfiguration> ReadReportFile(const QString& fileName, QString* error) {
-    TReportConfiguration configuration;
-    QString reason;
-    // Reading never fails on the bytes: any text gives lines, hence "items".
-    // A file is taken for settings when one of them has an id a device
-    // stores (three digits), so that a letter or a picture is refused rather
-    // than reported as a configuration with every setting empty.
-    const auto isSetting = [](const TPacketData& item) {
-        return item.Id.size() == 3 &&
-               std::all_of(item.Id.begin(), item.Id.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    bool holdsItems = false;
-    if (TSettingsFile().LoadFromFile(fileName, configuration.Blocks, &reason))
-        for (const TPacket& block : configuration.Blocks)
-            holdsItems = holdsItems || std::any_of(block.Items.begin(), block.Items.end(), isSetting);
-    if (!holdsItems) {
-        if (error)
-            *error = Lookup(QStringLiteral("ErrorLoadSettings")) + QStringLiteral(" (") +
-                     QDir::toNativeSeparators(fileName) +
-                     (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + QLatin1Char(')');
+    TSettingsFileRead read = ReadSettingsFile(fileName);
+    if (!read.Ok()) {
+        if (!error)
+            return std::nullopt;
+        // "not a settings file" names the file itself; a file that could not be
+        // read is named after the message, with the reason.
+        const auto lookup = [](const QString& key) { return Lookup(key); };
+        if (read.ErrorKey == QLatin1String("NotASettingsFile"))
+            *error = SettingsFileReadMessage(read, fileName, lookup);
+        else
+            *error = Lookup(read.ErrorKey) + QStringLiteral(" (") + QDir::toNativeSeparators(fileName) +
+                     (read.Reason.isEmpty() ? QString() : QStringLiteral(": ") + read.Reason) + QLatin1Char(')');
         return std::nullopt;
     }
+    TReportConfiguration configuration;
+    configuration.Blocks = std::move(read.Blocks);
     configuration.Source = ReportFileSource(fileName);
     return configuration;
 }

@@ -205,10 +205,20 @@ bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
                                FileDialogFilter(kSettingsFileFilter), kSettingsFileExtension);
     if (fileName.isEmpty())
         return false;
-    TPacketArray file;
-    if (!TSettingsFile().LoadFromFile(fileName, file)) {
-        Prompts().message(parent, Lookup(QStringLiteral("ErrorLoadSettings")));
+    const auto lookup = [](const QString& key) { return Lookup(key); };
+    const TSettingsFileRead read = ReadSettingsFile(fileName);
+    if (!read.Ok()) {
+        Prompts().message(parent, SettingsFileReadMessage(read, fileName, lookup));
         return false;
+    }
+    const TPacketArray& file = read.Blocks;
+    // Values of a file that does not fit this device would be taken over as
+    // they stand (channels of another length, a longer key): the user decides.
+    if (const QStringList misfits = SettingsFileMisfits(catalogue, file, lookup); !misfits.isEmpty()) {
+        const QString question = SettingsFileMisfitText(catalogue, misfits, lookup) + QStringLiteral("\n\n") +
+                                 Lookup(QStringLiteral("CompareAnyway"));
+        if (!Prompts().confirm(parent, question, IPrompts::TAnswer::No))
+            return false;
     }
     const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, file);
     if (differences.empty()) {

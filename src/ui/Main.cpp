@@ -16,6 +16,7 @@
 #include "N_Firmware.h"
 #include "N_Language.h"
 #include "PacketParser.h"
+#include "PageChanges.h"
 #include "PageCommon.h"
 #include "PageFirmware.h"
 #include "PageMain.h"
@@ -36,6 +37,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,7 +217,21 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     StatusVerPanel = new TStatusPanel("StatusVerPanel", 110, bar);
     for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
         row->addWidget(panel);
-    row->addStretch(1);
+    NoLangStatusMessageLab = MakeNamed<QLabel>(bar, "NoLangStatusMessageLab");
+    NoLangStatusMessageLab->setContentsMargins(4, 0, 4, 0);
+    // The line takes the room that is left and never widens the bar.
+    NoLangStatusMessageLab->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(NoLangStatusMessageLab, 1);
+    StatusMessageTmr = new QTimer(this);
+    StatusMessageTmr->setObjectName(QStringLiteral("StatusMessageTmr"));
+    StatusMessageTmr->setSingleShot(true);
+    StatusMessageTmr->setInterval(kStatusMessageMs);
+    connect(StatusMessageTmr, &QTimer::timeout, this, [this] {
+        NoLangStatusMessageLab->clear();
+        NoLangStatusMessageLab->setToolTip(QString());
+        for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
+            panel->show();
+    });
     NoLangRemotePeerLab = MakeNamed<QLabel>(bar, "NoLangRemotePeerLab");
     NoLangRemotePeerLab->setFrameShape(QFrame::StyledPanel);
     NoLangRemotePeerLab->setFrameShadow(QFrame::Sunken);
@@ -281,6 +297,7 @@ void TMainFormFrm::FormCreate() {
             m_dataComm->DeviceVersionField = version;
     };
     m_catalogue = new TCatalogue(pages, std::move(services), this);
+    connect(&m_catalogue->Changes(), &TPageChanges::ModifiedChanged, this, &TMainFormFrm::UpdateWindowTitle);
 
     ConnectedLab->clear();
     connect(&m_login, &TLoginState::settingsReadChanged, this, &TMainFormFrm::OnSettingsReadChanged);
@@ -357,6 +374,12 @@ void TMainFormFrm::CreateSettingsFileCommands() {
     // Open last is offered exactly when a settings file has been opened.
     connect(m_settingsFileFlow.get(), &TSettingsFileFlow::LastFileNameChanged, this,
             [this](const QString& name) { OpenLastBtn->setEnabled(!name.isEmpty() && !m_firmwareBusy); });
+    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::FileSaved, this, [this](const QString& fileName) {
+        ShowStatusMessage(Lookup(QStringLiteral("SettingsSaved")).arg(QDir::toNativeSeparators(fileName)));
+    });
+    connect(m_settingsFileFlow.get(), &TSettingsFileFlow::FileOpened, this, [this](const QString& fileName) {
+        ShowStatusMessage(Lookup(QStringLiteral("SettingsOpened")).arg(QDir::toNativeSeparators(fileName)));
+    });
     connect(SaveBtn, &QPushButton::clicked, this, &TMainFormFrm::SaveBtnClick);
     connect(OpenBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenBtnClick);
     connect(OpenLastBtn, &QPushButton::clicked, this, &TMainFormFrm::OpenLastBtnClick);
@@ -500,8 +523,10 @@ void TMainFormFrm::SetFirmwareTransferBusy(bool busy) {
                                    FirmwareTbs->BrowseFirmFileBtn(),
                                    ComportTbs};
     m_firmwareBusy = busy;
-    CompareWithFileMenuMmi->setEnabled(!busy);
-    ReportMenuMmi->setEnabled(!busy);
+    // The menus go off with the buttons (each menu, so that the wait window of
+    // a read inside the transfer does not bring them back when it goes).
+    for (QAction* menu : menuBar()->actions())
+        menu->setEnabled(!busy);
     if (m_connections)
         m_connections->SetIdleTimer(!busy);
     for (QWidget* control : commands)
@@ -547,9 +572,19 @@ void TMainFormFrm::StatusBtnClick() {
 void TMainFormFrm::WireWorkflows() {
     m_flowHost = std::make_unique<TWindowWorkflowHost>(*this);
     m_flow = std::make_unique<TConfigurationFlow>(*m_dataComm, *m_catalogue, m_login, *m_flowHost);
-    connect(ReadBtn, &QPushButton::clicked, this, [this] { m_flow->ReadBtnClick(); });
-    connect(WriteBtn, &QPushButton::clicked, this, [this] { m_flow->WriteBtnClick(); });
-    connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this, [this] { m_flow->RestoreBtnClick(); });
+    // A success says so in the status bar; a failure has said why already.
+    const auto saySuccess = [this](TFlowResult result, const char* key) {
+        if (result == TFlowResult::Done)
+            ShowStatusMessage(Lookup(QString::fromLatin1(key)));
+    };
+    connect(ReadBtn, &QPushButton::clicked, this, [this, saySuccess] {
+        if (AskBeforeDiscardingChanges())
+            saySuccess(m_flow->ReadBtnClick(), "SettingsRead");
+    });
+    connect(WriteBtn, &QPushButton::clicked, this,
+            [this, saySuccess] { saySuccess(m_flow->WriteBtnClick(), "SettingsWritten"); });
+    connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this,
+            [this, saySuccess] { saySuccess(m_flow->RestoreBtnClick(), "FactorySettingsRestored"); });
     connect(Button1, &QPushButton::clicked, this, [this] { m_flow->Button1Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { m_flow->Button3Click(); });
     // Opens the port behind the window's back: its connection state and buttons
@@ -585,11 +620,36 @@ void TMainFormFrm::SaveBtnClick() {
 }
 
 void TMainFormFrm::OpenBtnClick() {
-    m_settingsFileFlow->Open();
+    if (AskBeforeDiscardingChanges())
+        m_settingsFileFlow->Open();
 }
 
 void TMainFormFrm::OpenLastBtnClick() {
-    m_settingsFileFlow->OpenLast();
+    if (AskBeforeDiscardingChanges())
+        m_settingsFileFlow->OpenLast();
+}
+
+bool TMainFormFrm::AskBeforeDiscardingChanges() {
+    TPageChanges& changes = m_catalogue->Changes();
+    changes.Check(); // an edit of a moment ago counts
+    if (!changes.Modified())
+        return true;
+    switch (Prompts().saveDiscardCancel(this, Lookup(QStringLiteral("UnsavedChanges")))) {
+    case IPrompts::TKeepChanges::Save:
+        // Goes on only when the file was written: a cancelled or failed save
+        // loses nothing.
+        return m_settingsFileFlow->Save();
+    case IPrompts::TKeepChanges::Discard:
+        return true;
+    case IPrompts::TKeepChanges::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TMainFormFrm::UpdateWindowTitle() {
+    setWindowTitle(Lookup(QStringLiteral("MainForm")) +
+                   (m_catalogue && m_catalogue->Changes().Modified() ? QStringLiteral(" *") : QString()));
 }
 
 void TMainFormFrm::CompareWithFileMenuMmiClick() {
@@ -631,6 +691,19 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
     m_connections->Retranslate();
     m_connections->UpdateRemoteStatus();
     m_catalogue->Retranslate();
+    UpdateWindowTitle(); // the caption again, with its mark of changes
+}
+
+void TMainFormFrm::ShowStatusMessage(const QString& text) {
+    // For its few seconds the line takes the place of the device's identity,
+    // as a status bar's message does: the bar has no room for both.
+    for (QWidget* panel : {StatusDevPanel, StatusImeiPanel, StatusSNPanel, StatusVerPanel})
+        panel->hide();
+    NoLangStatusMessageLab->parentWidget()->layout()->activate();
+    NoLangStatusMessageLab->setText(NoLangStatusMessageLab->fontMetrics().elidedText(
+        text, Qt::ElideMiddle, NoLangStatusMessageLab->contentsRect().width()));
+    NoLangStatusMessageLab->setToolTip(text); // whole, where a long file name is cut
+    StatusMessageTmr->start();
 }
 
 // ---------------------------------------------------------------- window services
@@ -670,7 +743,10 @@ std::string TMainFormFrm::CurrentAccessCode() const {
 }
 
 QList<QWidget*> TMainFormFrm::BusyArea() {
-    return {ButtonsPnl, MainTreeView, MainPageControl};
+    // The menu bar with the buttons: About, Compare or Exit opened beside a
+    // command that waits for the device would keep its wait window up, or
+    // change the pages under it.
+    return {menuBar(), ButtonsPnl, MainTreeView, MainPageControl};
 }
 
 bool TMainFormFrm::LinkIdle() {
@@ -719,6 +795,10 @@ void TMainFormFrm::closeEvent(QCloseEvent* event) {
             });
             m_pendingClose->start();
         }
+        return;
+    }
+    if (!AskBeforeDiscardingChanges()) {
+        event->ignore();
         return;
     }
     m_connections->FormClose();

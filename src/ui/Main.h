@@ -66,6 +66,12 @@ public:
     // The hidden test button: the completion message of a firmware transfer.
     void Button4Click();
     void ExitMenuMmiClick() { close(); }
+    // Before a command replaces what the pages hold (Exit, Open, Open last,
+    // Read, an archived configuration opened onto the pages): when the pages
+    // hold changes neither written nor saved, asks whether to save them to a
+    // settings file first, discard them, or cancel. True when the command may
+    // go on: nothing to lose, the changes saved, or discarded.
+    bool AskBeforeDiscardingChanges();
     // Settings files: save the pages, open a file into them, open the last
     // opened file again, compare the pages with a file.
     void SaveBtnClick();
@@ -94,6 +100,10 @@ public:
     // A close asked for while a command ran; the window closes when it ends.
     bool CloseRequested() const { return m_pendingClose != nullptr; }
     bool Connected() const;
+
+    // Says in the status bar, for kStatusMessageMs, that a command succeeded.
+    void ShowStatusMessage(const QString& text);
+    static constexpr int kStatusMessageMs = 6000;
 
     // Window services of the data communication.
     bool DebugVisible() const override;
@@ -153,6 +163,9 @@ public:
     TStatusPanel* StatusSNPanel = nullptr;
     TStatusPanel* StatusVerPanel = nullptr;
     QLabel* ConnectedLab = nullptr;
+    // A command's success, for a few seconds (StatusMessageTmr clears it).
+    QLabel* NoLangStatusMessageLab = nullptr;
+    QTimer* StatusMessageTmr = nullptr;
     QLabel* NoLangRemotePeerLab = nullptr; // the remote link's state; hidden in the direct mode
     QLineEdit* Edit1 = nullptr;
     QPushButton* ParseBtn = nullptr;
@@ -182,6 +195,8 @@ private:
     void ReadPreferences();
     void WritePreferences();
     void ShowPendingMessages();
+    // The window's caption, with a trailing "*" while the pages hold changes.
+    void UpdateWindowTitle();
     void OnSettingsReadChanged(bool settingsRead);
     void DispatchPacket(const TPacket& packet);
     // Read, Write, Restore, the status query and the test buttons run the

@@ -175,7 +175,8 @@ void TFirmwarePage::ShowProgress(const TFirmwareProgress& progress) {
 }
 
 bool TFirmwarePage::WantBackup(const QString& question) {
-    return Prompts().confirm(window(), question);
+    // Yes keeps a copy of what the update may lose: Enter takes it.
+    return Prompts().confirm(window(), question, IPrompts::TAnswer::Yes);
 }
 
 void TFirmwarePage::ShowMessage(const QString& text) {

@@ -7,6 +7,7 @@
 #include "LoginState.h"
 #include "MaskEdit.h"
 #include "N_Common.h"
+#include "PageChanges.h"
 #include "PageMain.h"
 #include "PageReporting.h"
 #include "SettingsFileFlow.h"
@@ -203,8 +204,10 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
     // The fields that follow the protocol follow what was just read (or what the
     // pages held, after a cancel).
     m_catalogue.ProtocolCmbChange();
-    if (result == TFlowResult::Done)
+    if (result == TFlowResult::Done) {
         TakeDeviceCopy();
+        m_catalogue.Changes().MarkUnmodified(); // the pages show the device
+    }
     m_host.EndWaitWindow();
     return result;
 }
@@ -339,6 +342,7 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
             m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
         if (ok) {
             UpdateDeviceCopyAfterWrite(sent);
+            m_catalogue.Changes().MarkUnmodified(); // the device holds what the pages show
             SetSettingsRead(true);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();

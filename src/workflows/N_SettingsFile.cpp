@@ -25,6 +25,20 @@ void TSettingsFile::AddItemLine(TPacket& packet, const std::string& line) {
     packet.Items.push_back(TPacketData{line.substr(0, 3), line.substr(3)});
 }
 
+bool TSettingsFile::HoldsSettings(const TPacketArray& packets) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hexDigit = [&digit](char c) { return digit(c) || (c >= 'A' && c <= 'F'); };
+    bool anyItem = false;
+    for (const TPacket& packet : packets)
+        for (const TPacketData& item : packet.Items) {
+            const std::string& id = item.Id;
+            if (id.size() != 3 || !digit(id[0]) || !hexDigit(id[1]) || !hexDigit(id[2]))
+                return false;
+            anyItem = true;
+        }
+    return anyItem;
+}
+
 bool TSettingsFile::CanCarry(const std::string& text) {
     return text.find_first_of(std::string("\r\n\x1A\0", 4)) == std::string::npos;
 }

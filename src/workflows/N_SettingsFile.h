@@ -73,6 +73,12 @@ public:
     // rest) and appends the item; lines of 1 or 2 characters are ignored.
     static void AddItemLine(TPacket& packet, const std::string& line);
 
+    // Whether loaded blocks are a settings file at all: at least one item, and
+    // every item an item of ours, whose id is a group digit followed by two
+    // decimal or upper-case hexadecimal digits (the rows of the special event
+    // codes). A text file or a picture read as lines is not one.
+    static bool HoldsSettings(const TPacketArray& packets);
+
     // The exact bytes SaveToFile writes. Throws ESettingsFileValue, naming the
     // item, when an item holds a byte the file cannot carry: such a file would
     // read back other than it was saved (cut at the Ctrl+Z, the value split).

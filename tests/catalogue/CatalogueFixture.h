@@ -172,6 +172,14 @@ inline QString ValueOf(const TPacketDataArray& list, const std::string& id) {
     return QStringLiteral("<absent>");
 }
 
+// "id=value" for every item, for comparing whole lists.
+inline QStringList Pairs(const TPacketDataArray& list) {
+    QStringList pairs;
+    for (const TPacketData& item : list)
+        pairs << TextCodec::toQString(item.Id) + QLatin1Char('=') + TextCodec::toQString(item.Value);
+    return pairs;
+}
+
 inline QStringList Ids(const TPacketDataArray& list) {
     QStringList ids;
     for (const TPacketData& item : list)

@@ -185,9 +185,9 @@ private slots:
         QTest::newRow("event classes of T4 use four characters")
             << kN20 << true << QStringList{"097=10101"}
             << QStringList{"EventsSelectionGrd[0,4]=1", "EventsSelectionGrd[3,4]=0", "EventsSelectionGrd[0,1]=0"};
-        QTest::newRow("a version rebuilds the telephone grids")
+        QTest::newRow("a version keeps what the telephone grids hold")
             << kN20 << true << QStringList{"090=111", "002=Ver: 1.27", "091=222"}
-            << QStringList{"PhoneNamesGrd[0,1]=", "PhoneNamesGrd[1,1]=222", "PhoneNamesGrd[0,0]=T1",
+            << QStringList{"PhoneNamesGrd[0,1]=111", "PhoneNamesGrd[1,1]=222", "PhoneNamesGrd[0,0]=T1",
                            "StatusVerPanel=Ver: 1.27"};
     }
     void read() {

@@ -5,6 +5,7 @@
 // override one another.
 #include "CatalogueFixture.h"
 #include "IntEdit.h"
+#include "NamesGroups.h"
 #include "NamesPanel.h"
 
 #include <QFrame>
@@ -293,25 +294,50 @@ private slots:
     }
 
     // Every "002" re-creates the grids empty: grid items follow the last one.
-    void versionItem_recreatesTheGridsEmpty() {
+    // A firmware version arrives with the status query of every connect: the
+    // grids and lists take the rows and entries of the model and keep what they
+    // hold, so that a reconnect, or another device of the family, changes
+    // nothing on the pages.
+    void versionItem_keepsWhatTheGridsAndListsHold() {
         TCatalogueFixture f;
-        f.Identify("Dev: N20", "Ver: 1.27");
+        f.Identify("Dev: N20D", "Ver: 1.27");
         const TNamesPanel* names = f.Sms()->NamesPanel();
-        names->UsersNamesGrd()->SetCellText(31, 1, QStringLiteral("Ann"));
-        f.Read(Items({"080=111", "090=222", "094=1111", "024=02"}));
-        f.Expect({"CMSPhonesGrd[0,1]=111", "PhoneNamesGrd[0,1]=222", "EventsSelectionGrd[0,1]=1",
-                  "In1Cmb=IN1backup"});
-        f.Read(Items({"002=Ver: 1.27"}));
-        f.Expect({"CMSPhonesGrd[0,1]=", "PhoneNamesGrd[0,1]=", "EventsSelectionGrd[0,1]=0", "In1Cmb=<none>",
-                  "CMSPhonesGrd[0,0]=T01", "EventsSelectionGrd[2,0]=Service"});
+        f.Read(Items({"080=111", "090=222", "094=1111", "024=02", "025=03"}));
+        f.Read(Items({"305=006 Ann", "330=031 Zoe"}));
+        f.Read(Items({"410=011 Door"}));
+        const QStringList held{"CMSPhonesGrd[0,1]=111", "PhoneNamesGrd[0,1]=222", "EventsSelectionGrd[0,1]=1",
+                               "EventsSelectionGrd[3,1]=1", "In1Cmb=IN1backup", "PGMCmb=PGMlostSecondary",
+                               "UsersNamesGrd[5,1]=Ann", "UsersNamesGrd[30,1]=Zoe", "ZonesNamesGrd[10,1]=Door"};
+        const TPacketDataArray group0 = f.Build();
+
+        f.Identify("Dev: N20D", "Ver: 1.27"); // reconnected
+        f.Expect(held + QStringList{"CMSPhonesGrd[0,0]=T01", "EventsSelectionGrd[2,0]=Service"});
+        QVERIFY(f.Build() == group0);
         QCOMPARE(names->UsersNamesGrd()->rowCount(), 32);
-        QVERIFY(names->UsersNamesGrd()->CellText(31, 1).isEmpty());
-        f.Read(Items({"080=333"}));
-        f.Expect({"CMSPhonesGrd[0,1]=333"});
-        // An older firmware on the same window: fewer names.
-        f.Read(Items({"002=Ver: 1.12"}));
+
+        // A model without the backup input and older firmware: 16 names; what
+        // does not fit is held, not written to it, and kept in a settings file.
+        f.Identify("Dev: N20C", "Ver: 1.21");
+        f.Expect({"In1Cmb=<none>", "PGMCmb=PGMlostSecondary", "PhoneNamesGrd[0,1]=222",
+                  "UsersNamesGrd[5,1]=Ann"});
         QCOMPARE(names->UsersNamesGrd()->rowCount(), 16);
-        QCOMPARE(names->ZonesNamesGrd()->rowCount(), 16);
+        QCOMPARE(f.catalogue.Names().HeldCount(3), 1);
+        TPacketDataArray kept;
+        f.catalogue.AppendHeldItems(3, kept);
+        QCOMPARE(Pairs(kept), QStringList{"330=031 Zoe"});
+
+        // Back on the first device: everything as it was.
+        f.Identify("Dev: N20D", "Ver: 1.27");
+        f.Expect(held);
+        QCOMPARE(f.catalogue.Names().HeldCount(3), 0);
+        QVERIFY(f.Build() == group0);
+
+        // A choice made meanwhile replaces the held code.
+        f.Identify("Dev: N20C", "Ver: 1.27");
+        f.Main()->In1Cmb()->setCurrentIndex(0);
+        emit f.Main()->In1Cmb()->activated(0);
+        f.Identify("Dev: N20D", "Ver: 1.27");
+        f.Expect({"In1Cmb=IN1std"});
     }
 
     // Pages as created, before any device: the grids and lists for no model.

@@ -41,14 +41,6 @@ TPacketDataArray Built(const TCatalogue& catalogue, int group) {
     return list;
 }
 
-// "id=value" for every item, for comparing whole lists.
-QStringList Pairs(const TPacketDataArray& list) {
-    QStringList pairs;
-    for (const TPacketData& item : list)
-        pairs << TextCodec::toQString(item.Id) + QLatin1Char('=') + TextCodec::toQString(item.Value);
-    return pairs;
-}
-
 // Every byte from `from` to 0xFF, as a name of the code page.
 std::string EveryByteFrom(int from) {
     std::string bytes;

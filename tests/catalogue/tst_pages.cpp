@@ -169,8 +169,8 @@ private slots:
         if (pgmEntries == 5)
             QCOMPARE(f.Main()->PGMCmb()->itemText(4), QStringLiteral("PGMBell"));
         QCOMPARE(!f.Sms()->EventsSelectionGrd()->isRowHidden(1), openCloseRow);
-        // The rows and lists come back empty.
-        f.Expect({"In1Cmb=<none>", "EventsSelectionGrd[0,1]=0"});
+        // What the rows and lists held stays: every model's list has "01".
+        f.Expect({"In1Cmb=IN1std", "EventsSelectionGrd[0,1]=1"});
     }
 
     // A hidden row takes no room and a group whose controls are all hidden is

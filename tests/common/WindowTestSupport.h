@@ -36,6 +36,14 @@ inline QStringList TreeKeys(const QTreeWidget* tree) {
     return keys;
 }
 
+// The top-level node of a section key, or nullptr.
+inline QTreeWidgetItem* NodeOf(const QTreeWidget* tree, const QString& key) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (SectionKey(tree->topLevelItem(i)) == key)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
 // How long a command started by a click or a key may take before the wait for
 // its end gives up: generous, for a loaded machine.
 inline constexpr int kCommandWaitMs = 20000;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -509,6 +510,36 @@ private slots:
     }
 
     // ---- texts of every shipped language ----------------------------------
+
+    // The boxes the questions are shown in: Enter gives the question's default
+    // answer, Escape the one that changes nothing.
+    void questionBoxes_enterGivesTheDefaultEscapeTheHarmlessAnswer_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes/No, default No: Enter") << "no" << int(Qt::Key_Return) << int(QMessageBox::No);
+        QTest::newRow("Yes/No, default No: Escape") << "no" << int(Qt::Key_Escape) << int(QMessageBox::No);
+        QTest::newRow("Yes/No, default Yes: Enter") << "yes" << int(Qt::Key_Return) << int(QMessageBox::Yes);
+        QTest::newRow("Yes/No, default Yes: Escape") << "yes" << int(Qt::Key_Escape) << int(QMessageBox::No);
+        QTest::newRow("Save/Discard/Cancel: Enter") << "save" << int(Qt::Key_Return) << int(QMessageBox::Save);
+        QTest::newRow("Save/Discard/Cancel: Escape")
+            << "save" << int(Qt::Key_Escape) << int(QMessageBox::Cancel);
+    }
+    void questionBoxes_enterGivesTheDefaultEscapeTheHarmlessAnswer() {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        const QString text = QStringLiteral("Question?");
+        std::unique_ptr<QMessageBox> shown =
+            box == QLatin1String("save") ? NewSaveDiscardCancelBox(nullptr, QStringLiteral("Nconfig"), text)
+            : NewYesNoBox(nullptr, QStringLiteral("Nconfig"), text,
+                          box == QLatin1String("yes") ? IPrompts::TAnswer::Yes : IPrompts::TAnswer::No);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QTest::keyClick(shown.get(), Qt::Key(key));
+        QVERIFY(shown->clickedButton() != nullptr);
+        QCOMPARE(int(shown->standardButton(shown->clickedButton())), answer);
+    }
 
     void everyCaptionHasTextsInEveryLanguage() {
         // The registered windows: whatever the translator sets on them.

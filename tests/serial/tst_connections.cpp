@@ -10,6 +10,7 @@
 #include "Texts.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -195,6 +196,7 @@ private slots:
     void typedPortName_data();
     void typedPortName();
     void typedPortName_isNoChoiceWhileTheListIsOpen();
+    void typedPortName_isNeverCompletedInline();
     void rememberedAbsentPort_staysNamedAndOpensByItsName();
     void demoDevice_isShownTranslatedAndRememberedByItsName();
     void applyTakesAllSixSelectors_cancelShowsSettingsInUse();
@@ -671,6 +673,30 @@ void TestConnections::typedPortName_isNoChoiceWhileTheListIsOpen() {
     emit w.ComportPortCmb->activated(demo);
     QCOMPARE(w.MainComPort->PortName(), kDemoPortName);
     QVERIFY(m_prompts->shown.isEmpty());
+}
+
+// What is typed is what is used: a listed port that begins with the typed text
+// is offered below the field, not filled in.
+void TestConnections::typedPortName_isNeverCompletedInline() {
+    TComPort::SetPortEnumerator([] {
+        TPortInfo port;
+        port.Name = QStringLiteral("/dev/pts/12");
+        return QList<TPortInfo>{port};
+    });
+    StandInWindow w;
+    w.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(w.ComportPortCmb->findText(QStringLiteral("/dev/pts/12")) >= 0);
+    QLineEdit* field = w.ComportPortCmb->lineEdit();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("/dev/pts/1"));
+    QCOMPARE(field->text(), QStringLiteral("/dev/pts/1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(w.MainComPort->PortName(), QStringLiteral("/dev/pts/1"));
+    QCOMPARE(w.ComportPortCmb->currentText(), QStringLiteral("/dev/pts/1"));
 }
 
 void TestConnections::rememberedAbsentPort_staysNamedAndOpensByItsName() {

@@ -26,6 +26,8 @@ private slots:
     void status_silentDeviceFailsWithReason();
     void dump_wrongCodeFailsWithReason();
     void statusAndDump_againstDemoDevice();
+    void closingAcknowledge_reachesTheDevice_data();
+    void closingAcknowledge_reachesTheDevice();
     void statusAndDump_deviceTextCannotDriveTheTerminal();
     void ports_listsDemoDevice();
     void devsim_stopsWhenStdinCloses();
@@ -72,6 +74,33 @@ void TestTools::statusAndDump_againstDevsim() {
     QVERIFY(lines[1].contains("\"command\":\"F0\""));
     QVERIFY(lines[2].contains("\"command\":\"F2\""));
     QVERIFY(lines[2].contains("\"code\":\"123400\""));
+}
+
+// A read ends with the acknowledge of its last packet, FF(N,N); the command
+// closes the port right after writing it, and the device must still get it.
+void TestTools::closingAcknowledge_reachesTheDevice_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("dump") << QStringList{"dump", "--code", "1234"};
+    QTest::newRow("read") << QStringList{"read", "--code", "1234"};
+    QTest::newRow("restore") << QStringList{"restore", "--code", "1234", "--yes"};
+}
+
+void TestTools::closingAcknowledge_reachesTheDevice() {
+    QFETCH(QStringList, command);
+    if (!TPtyEmulatorServer::Supported())
+        QSKIP("no pseudo-terminals on this system");
+    QTemporaryDir dir;
+    Devsim sim({}, dir.filePath(QStringLiteral("requests.jsonl")));
+    QVERIFY(!sim.port().isEmpty());
+    const TToolRun run = runCli(command + QStringList{"--port", sim.port()});
+    QCOMPARE(run.exitCode, 0);
+    const auto lastAcknowledge = [&sim] {
+        const QList<QJsonObject> acknowledges = sim.requests(QStringLiteral("FF"));
+        return acknowledges.isEmpty() ? QJsonObject() : acknowledges.last();
+    };
+    // The device logs what it got; give it the moment it needs after the tool's exit.
+    QTRY_VERIFY_WITH_TIMEOUT(lastAcknowledge().value(QStringLiteral("packet_number")).toInt() == 10, 3000);
+    QCOMPARE(lastAcknowledge().value(QStringLiteral("packet_count")).toInt(), 10);
 }
 
 void TestTools::status_silentDeviceFailsWithReason() {

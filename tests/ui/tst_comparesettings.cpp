@@ -496,24 +496,29 @@ private slots:
     // The command as the window runs it: file dialog, messages, dialog, take-over.
     void command_data() {
         QTest::addColumn<QString>("file");     // "missing", "same" or the edits
+        QTest::addColumn<int>("fitAnswer");    // the answer to "does not fit", -1 when not asked
         QTest::addColumn<int>("dialogAnswer"); // what the compare dialog gives
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("apn"); // afterwards
-        QTest::newRow("dialog cancelled") << "" << -1 << QStringList() << "internet";
+        QTest::newRow("dialog cancelled") << "" << -1 << -1 << QStringList() << "internet";
         QTest::newRow("file cannot be read")
-            << "missing" << -1 << QStringList{"ErrorLoadSettings"} << "internet";
-        QTest::newRow("nothing differs") << "same" << -1 << QStringList{"CompareNoDifferences"} << "internet";
+            << "missing" << -1 << -1 << QStringList{"ErrorLoadSettings"} << "internet";
+        QTest::newRow("nothing differs") << "same" << -1 << -1 << QStringList{"CompareNoDifferences"} << "internet";
         QTest::newRow("closed without taking over")
-            << "030internet=>030other" << int(QDialog::Rejected) << QStringList() << "internet";
-        QTest::newRow("taken over") << "030internet=>030other" << int(QDialog::Accepted) << QStringList()
+            << "030internet=>030other" << -1 << int(QDialog::Rejected) << QStringList() << "internet";
+        QTest::newRow("taken over") << "030internet=>030other" << -1 << int(QDialog::Accepted) << QStringList()
                                     << "other";
-        // N20 has no second SIM: its access point name is not on the pages.
-        QTest::newRow("a value the device does not use")
-            << "030internet=>030other\\n035second" << int(QDialog::Accepted) << QStringList{"CompareNotTaken"}
+        // N20 has no second SIM: the file does not fit; compared all the same,
+        // its access point name is not taken.
+        QTest::newRow("a value the device does not have, compared all the same")
+            << "030internet=>030other\\n035second" << 1 << int(QDialog::Accepted) << QStringList{"CompareNotTaken"}
             << "other";
+        QTest::newRow("a value the device does not have, not compared")
+            << "030internet=>030other\\n035second" << 0 << -1 << QStringList() << "internet";
     }
     void command() {
         QFETCH(QString, file);
+        QFETCH(int, fitAnswer);
         QFETCH(int, dialogAnswer);
         QFETCH(QStringList, messages);
         QFETCH(QString, apn);
@@ -527,6 +532,8 @@ private slots:
             QVERIFY(WriteFile(path, Edited(pages.saved(), file.toLatin1())));
         if (!file.isEmpty())
             prompts.fileNames = {path};
+        if (fitAnswer >= 0)
+            prompts.confirmAnswers = {fitAnswer == 1};
         if (dialogAnswer >= 0)
             prompts.dialogScripts.push_back([dialogAnswer](QDialog& dialog) {
                 static_cast<TCompareSettingsFrm&>(dialog).TickAll(true);
@@ -543,6 +550,16 @@ private slots:
         QCOMPARE(prompts.texts(QStringLiteral("open")),
                  QStringList{Lookup(QStringLiteral("CompareSettings"))});
         QCOMPARE(prompts.texts(QStringLiteral("exec")).size(), dialogAnswer >= 0 ? 1 : 0);
+        const QList<ScriptedPrompts::Shown> questions = prompts.of(QStringLiteral("confirm"));
+        QCOMPARE(questions.size(), fitAnswer >= 0 ? 1 : 0);
+        if (fitAnswer >= 0) {
+            // The second SIM's access point name, by the caption the pages give it.
+            QVERIFY2(questions.first().text.contains(Lookup(QStringLiteral("FitNoItem"))
+                                                         .arg(TSettingsDisplay(pages.catalogue).Item("035").Caption +
+                                                              QStringLiteral(" (035)"))),
+                     qPrintable(questions.first().text));
+            QCOMPARE(questions.first().defaultButton, QStringLiteral("No"));
+        }
         QCOMPARE(prompts.filters, QStringList{QStringLiteral("N settings (*.nst);;All files (*)")});
     }
 

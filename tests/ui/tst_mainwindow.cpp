@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,13 +61,6 @@ Q_DECLARE_METATYPE(FirmwareAnswer)
 namespace {
 
 const QString kKey = QStringLiteral("Software\\Nconfig");
-
-QTreeWidgetItem* NodeOf(const QTreeWidget* tree, const QString& key) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (SectionKey(tree->topLevelItem(i)) == key)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
 
 // The controls a firmware transfer locks: every command and the settings page.
 QList<QWidget*> LockedDuringTransfer(TMainFormFrm& window) {
@@ -402,15 +396,24 @@ private slots:
     // A port name typed into the selector, not confirmed, loses the focus when a
     // command starts (the wait window disables the page): the command runs on
     // the port in use to its end, and the field names that port again.
-    void typedPortName_isNoSwitchInTheMiddleOfACommand_data() {
-        QTest::addColumn<bool>("connectedBefore");
-        QTest::newRow("Connect and its status query") << false;
-        QTest::newRow("status query while connected") << true;
+    // A port typed into the field and not confirmed (the button bar takes no
+    // focus from it): Connect confirms it and connects there, never silently to
+    // the port chosen before; a text that names no port says so and connects
+    // nowhere. A status query of an open link never switches it.
+    void typedPortName_isTakenByConnectButNeverMidExchange_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Connect takes the typed port") << "connect";
+        QTest::newRow("Connect with a text that names no port") << "invalid";
+        QTest::newRow("status query while connected") << "status";
     }
-    void typedPortName_isNoSwitchInTheMiddleOfACommand() {
-        QFETCH(bool, connectedBefore);
-        const QString typed = QStringLiteral("/dev/nconfig-no-such-port");
-        const QString portAfter = kDemoPortName;
+    void typedPortName_isTakenByConnectButNeverMidExchange() {
+        QFETCH(QString, command);
+        DeviceEmulator typedDevice(EmulatorFamily::N05);
+        TPtyEmulatorServer pty(typedDevice);
+        if (!TPtyEmulatorServer::Supported())
+            QSKIP("no pseudo-terminals on this system");
+        QVERIFY(pty.Open());
+        const bool connectedBefore = command == QLatin1String("status");
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
@@ -424,14 +427,33 @@ private slots:
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         field->selectAll();
-        QTest::keyClicks(field, typed);
+        if (command == QLatin1String("invalid"))
+            field->insert(QStringLiteral("COM") + QChar(1)); // pasted: no port has such a name
+        else
+            QTest::keyClicks(field, pty.PortPath());
         // The button takes no focus from the field, as a click of the mouse.
         if (connectedBefore)
             window.StatusBtn->click(); // hidden: clicked as the window clicks it
         else
             QTest::mouseClick(window.ConnectDisconnectBtn, Qt::LeftButton);
         QTRY_VERIFY(WaitWindow() == nullptr);
-        QCOMPARE(window.MainComPort()->PortName(), portAfter);
+        if (command == QLatin1String("connect")) {
+            QCOMPARE(window.MainComPort()->PortName(), pty.PortPath());
+            QVERIFY(window.Connected());
+            QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N05"));
+            QCOMPARE(window.ComportTbs->ComportPortCmb()->currentText(), pty.PortPath());
+            QVERIFY2(m_prompts->shown.isEmpty(), qPrintable(m_prompts->texts().join(QLatin1Char('|'))));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn)); // the pseudo-terminal goes before its port
+            return;
+        }
+        if (command == QLatin1String("invalid")) {
+            QCOMPARE(m_prompts->texts(), QStringList{Lookup(QStringLiteral("InvalidPortName"))});
+            QVERIFY(!window.Connected());
+            QVERIFY(!window.MainComPort()->IsOpen());
+            QCOMPARE(window.MainComPort()->PortName(), kDemoPortName);
+            return;
+        }
+        QCOMPARE(window.MainComPort()->PortName(), kDemoPortName);
         QVERIFY(window.Connected());
         QVERIFY(window.MainComPort()->IsOpen());
         QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
@@ -864,6 +886,8 @@ private slots:
         window.FirmwareTbs->StartBtn()->click();
         QCOMPARE(m_prompts->texts(QStringLiteral("confirm")),
                  QStringList{Lookup(QStringLiteral("FirmwareBackupOffer"))});
+        // Yes keeps a copy of the configuration the update may lose: Enter takes it.
+        QCOMPARE(m_prompts->of(QStringLiteral("confirm")).first().defaultButton, QStringLiteral("Yes"));
         QCOMPARE(backups, accept ? 1 : 0);
         QCOMPARE(busyDuringBackup, accept);
         QCOMPARE(link.device.firmwarePackets().size(), std::size_t(1));
@@ -890,7 +914,9 @@ private slots:
         QVERIFY(!window.OpenLastBtn->isEnabled());
         QVERIFY(window.SettingsFileFlow()->LastFileName().isEmpty());
 
+        // Edits the file does not hold are discarded on the user's word.
         apn->setText(QStringLiteral("edited"));
+        m_prompts->keepChangesAnswers = {IPrompts::TKeepChanges::Discard, IPrompts::TKeepChanges::Discard};
         m_prompts->fileNames = {path};
         QTest::keyClick(window.MainTreeView, Qt::Key_F3);
         QCOMPARE(apn->text(), QStringLiteral("site.apn"));
@@ -899,7 +925,8 @@ private slots:
         apn->setText(QStringLiteral("edited again"));
         QTest::keyClick(window.MainTreeView, Qt::Key_F4);
         QCOMPARE(apn->text(), QStringLiteral("site.apn"));
-        QCOMPARE(m_prompts->texts(), QStringList({"Save settings", "Load settings"}));
+        const QString unsaved = Lookup(QStringLiteral("UnsavedChanges"));
+        QCOMPARE(m_prompts->texts(), QStringList({"Save settings", unsaved, "Load settings", unsaved}));
     }
 
     void settingsFiles_failuresShowTheirTranslatedMessages() {
@@ -942,7 +969,8 @@ private slots:
         window.SetFirmwareTransferBusy(true);
         for (QPushButton* button : {window.OpenBtn, window.SaveBtn, window.OpenLastBtn})
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-        QVERIFY(!window.CompareWithFileMenuMmi->isEnabled());
+        for (QAction* menu : window.menuBar()->actions())
+            QVERIFY2(!menu->isEnabled(), qPrintable(menu->objectName()));
         m_prompts->shown.clear();
         for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5})
             QTest::keyClick(window.MainTreeView, key);
@@ -952,6 +980,8 @@ private slots:
         QVERIFY(window.OpenBtn->isEnabled());
         QVERIFY(window.SaveBtn->isEnabled());
         QVERIFY(window.CompareWithFileMenuMmi->isEnabled());
+        for (QAction* menu : window.menuBar()->actions())
+            QVERIFY2(menu->isEnabled(), qPrintable(menu->objectName()));
         QCOMPARE(window.OpenLastBtn->isEnabled(), opened);
     }
 

@@ -11,6 +11,7 @@
 #include "ConfigurationFlow.h"
 #include "DeviceEmulator.h"
 #include "EmulatorTransport.h"
+#include "FactoryFile.h"
 #include "FirmwareBackup.h"
 #include "FirmwareFile.h"
 #include "FirmwareUpdate.h"
@@ -19,6 +20,7 @@
 #include "MaskEdit.h"
 #include "N_Common.h"
 #include "N_Language.h"
+#include "N_SettingsFile.h"
 #include "N_WaitForm.h"
 #include "PageFirmware.h"
 #include "PageMain.h"
@@ -35,11 +37,15 @@
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -50,6 +56,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -68,6 +75,14 @@ QByteArray Snapshot(TMainFormFrm& window) {
          {window.StatusDevPanel, window.StatusSNPanel, window.StatusVerPanel, window.StatusImeiPanel})
         out += panel->text().toUtf8() + '|';
     return out;
+}
+
+// Connect, then Read with the device's code remembered, as a user does.
+bool ConnectAndRead(TMainFormFrm& window) {
+    window.MainTbs->SaveAccessCodeChk()->click();
+    window.Login().SetAccessCode(kCode);
+    return ClickAndWait(window.ConnectDisconnectBtn) && window.Connected() && ClickAndWait(window.ReadBtn) &&
+           window.WriteBtn->isEnabled();
 }
 
 std::vector<std::string> Commands(const DeviceEmulator& device) {
@@ -213,10 +228,7 @@ private slots:
         link.device.setValue("029", "0000"); // and the user may not see text SMS reporting
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         QVERIFY(!window.Login().FullAccess());
         QCOMPARE(TreeKeys(window.MainTreeView), (QStringList{"MainTvi", "SettingsTvi", "FirmwareTvi"}));
         QVERIFY(window.WriteBtn->isEnabled());
@@ -269,22 +281,27 @@ private slots:
         DemoLink link;
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         link.device.clearRequests();
         link.device.injectFault(EmulatorFault::Delay, 2, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool pressed = false;
+        bool menusOff = false;
         QTimer::singleShot(50, &window, [&] {
             pressed = WaitWindow() != nullptr;
             for (Qt::Key key : {Qt::Key_F6, Qt::Key_F7, Qt::Key_F11})
                 QTest::keyClick(window.MainTreeView, key);
-            // The menu bar stays usable beside the wait window.
+            // The menu bar is off like the buttons: a click on About opens nothing.
+            menusOff = !window.menuBar()->isEnabled();
+            QTest::mouseClick(window.menuBar(), Qt::LeftButton, {},
+                              window.menuBar()->actionGeometry(window.AboutMenuMmi).center());
             window.CompareWithFileMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);
+        QVERIFY(menusOff);
+        QVERIFY(window.menuBar()->isEnabled());
         QCOMPARE(Count(link.device, "F2"), 1);
         QCOMPARE(Count(link.device, "F4"), 0);
         QCOMPARE(Count(link.device, "F5"), 0);
@@ -298,10 +315,7 @@ private slots:
         link.device.setGroup(5, {}); // no special event codes: that group is not sent
         TMainFormFrm window;
         link.Attach(window);
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("apn.example"));
         window.show();
         window.DebugPanel->show(); // the diagnostic log gets the write's timing
@@ -322,6 +336,71 @@ private slots:
         QCOMPARE(m_prompts->texts(QStringLiteral("exec")), QStringList()); // no question on the first attempt
         QVERIFY(window.WriteBtn->isEnabled());
         QVERIFY(window.ButtonsPnl->isEnabled());
+    }
+
+    // Writing with an empty access point name asks first; Enter answers No,
+    // and No sends nothing.
+    void write_emptyApnQuestion_defaultsToNo() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ConnectAndRead(window));
+        window.GPRSGSMReportingTbs->APNedt()->clear();
+        link.device.clearRequests();
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        const QList<ScriptedPrompts::Shown> asked = m_prompts->of(QStringLiteral("confirm"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text, Text("emptyApnOrPanelType"));
+        QCOMPARE(asked.first().defaultButton, QStringLiteral("No"));
+        QCOMPARE(Count(link.device, "F4"), 0);
+    }
+
+    // Read, Disconnect, Connect, Write: the status query of the new connection
+    // gives the pages the model again and must leave them as they are, so the
+    // write gives the device back what it had. Connecting another device of
+    // the family instead copies the configuration to it.
+    void reconnect_keepsThePagesAndWriteChangesNothing_data() {
+        QTest::addColumn<bool>("anotherDevice");
+        QTest::newRow("the same device") << false;
+        QTest::newRow("another device of the family") << true;
+    }
+    void reconnect_keepsThePagesAndWriteChangesNothing() {
+        QFETCH(bool, anotherDevice);
+        DemoLink link;
+        // Names, telephones, event ticks and input/output choices of a device
+        // in use, none of them the factory's.
+        for (const auto& [id, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"024", "02"}, {"025", "03"}, {"081", "37061230000"}, {"091", "37069870000"},
+                 {"095", "1010"}, {"097", "0111"}, {"203", "004 Garage"}, {"305", "006 Ann"},
+                 {"331", "032 Zoe"}, {"410", "011 Back door"}})
+            link.device.setValue(id, value);
+        std::array<TPacketDataArray, 6> before;
+        for (int group = 0; group < 6; ++group)
+            before[std::size_t(group)] = link.device.group(group);
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ConnectAndRead(window));
+        const QByteArray read = Snapshot(window);
+
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(!window.Connected());
+        DemoLink other; // a device with the factory's configuration
+        DemoLink& target = anotherDevice ? other : link;
+        if (anotherDevice)
+            other.Attach(window);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(window.Connected());
+        QCOMPARE(Snapshot(window), read);
+        QVERIFY(window.WriteBtn->isEnabled());
+        QCOMPARE(window.windowTitle(), Text("MainForm")); // nothing the user changed
+
+        target.device.clearRequests();
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QCOMPARE(Count(target.device, "F4"), 6);
+        for (int group = 0; group < 6; ++group)
+            QVERIFY2(target.device.group(group) == before[std::size_t(group)],
+                     qPrintable(QStringLiteral("group %1").arg(group)));
+        QCOMPARE(m_prompts->texts(QStringLiteral("message")), QStringList());
     }
 
     void write_refusedField_isShownWithTheFocus_data() {
@@ -349,10 +428,7 @@ private slots:
         link.Attach(window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.MainTbs->SaveAccessCodeChk()->click();
-        window.Login().SetAccessCode(kCode);
-        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
-        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(ConnectAndRead(window));
         window.MainTreeView->setCurrentItem(window.MainTreeView->topLevelItem(3)); // Settings
         auto* edit = window.findChild<QLineEdit*>(field);
         QVERIFY(edit);
@@ -391,6 +467,8 @@ private slots:
         m_prompts->confirmAnswers = {yes};
         QVERIFY(KeyAndWait(window.MainTreeView, Qt::Key_F11));
         QCOMPARE(m_prompts->texts(QStringLiteral("systemYesNo")), QStringList{Text("ConfirmReset")});
+        // Every setting of the device is lost on Yes: Enter answers No.
+        QCOMPARE(m_prompts->of(QStringLiteral("systemYesNo")).first().defaultButton, QStringLiteral("No"));
         QCOMPARE(m_prompts->texts(QStringLiteral("exec")), QStringList());
         if (!yes) {
             QVERIFY(link.device.requests().empty());
@@ -401,6 +479,214 @@ private slots:
         QCOMPARE(link.device.requests().front().code, kCode);
         QCOMPARE(window.GPRSGSMReportingTbs->APNedt()->text(), QStringLiteral("internet"));
         QVERIFY(window.WriteBtn->isEnabled());
+    }
+
+    // ---- success ---------------------------------------------------------------------
+
+    // Read, Write, Save, Open and Restore say in the status bar that they
+    // succeeded, for a few seconds; a command that failed says nothing there.
+    void statusLine_saysWhatSucceededForAFewSeconds() {
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.MainTbs->SaveAccessCodeChk()->click();
+        window.Login().SetAccessCode(kCode);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLabel* line = window.NoLangStatusMessageLab;
+        QVERIFY(line->text().isEmpty());
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(line->text().isEmpty()); // connecting is no command of the pages
+
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        QCOMPARE(line->text(), Text("SettingsRead"));
+        // For its few seconds the line takes the place of the identity panels.
+        QVERIFY(!window.StatusDevPanel->isVisible());
+        QVERIFY(window.StatusMessageTmr->isActive());
+        QCOMPARE(window.StatusMessageTmr->interval(), TMainFormFrm::kStatusMessageMs);
+
+        window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("site.apn"));
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QCOMPARE(line->text(), Text("SettingsWritten"));
+
+        const QString path = m_dir.filePath(QStringLiteral("status-line.nst"));
+        m_prompts->fileNames = {path};
+        window.SaveBtn->click();
+        QCOMPARE(line->toolTip(), Text("SettingsSaved").arg(QDir::toNativeSeparators(path)));
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width()); // a long path is cut
+        m_prompts->fileNames = {path};
+        window.OpenBtn->click();
+        QCOMPARE(line->toolTip(), Text("SettingsOpened").arg(QDir::toNativeSeparators(path)));
+
+        m_prompts->confirmAnswers = {true};
+        QVERIFY(ClickAndWait(window.MainTbs->RestoreBtn()));
+        QCOMPARE(line->text(), Text("FactorySettingsRestored"));
+
+        // A write the device refuses: the line says nothing of it.
+        line->clear();
+        link.device.injectFault(EmulatorFault::Wrong, 1);
+        m_prompts->dialogScripts.push_back(Answer(QString())); // the code asked again: closed
+        QVERIFY(ClickAndWait(window.WriteBtn));
+        QVERIFY(!m_prompts->texts(QStringLiteral("message")).isEmpty());
+        QVERIFY(line->text().isEmpty());
+
+        // A few seconds later the line is empty again.
+        window.StatusMessageTmr->setInterval(50);
+        window.ShowStatusMessage(QStringLiteral("done"));
+        QCOMPARE(line->text(), QStringLiteral("done"));
+        QTRY_VERIFY(line->text().isEmpty());
+        QVERIFY(window.StatusDevPanel->isVisible());
+        QCOMPARE(window.StatusDevPanel->text(), QStringLiteral("Dev: N20D"));
+    }
+
+    // ---- files from elsewhere -----------------------------------------------------
+
+    // Open with the device's pages on the window: a file that is no settings
+    // file is refused with its message; a file saved from another model is
+    // opened only when the user says so after the list of what does not fit.
+    // Refused or declined, the pages, the last file name and Open last stay.
+    void openingAForeignFile_changesNothingUnlessAccepted_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("a text file") << "text" << false;
+        QTest::newRow("another model's file, declined") << "N05" << false;
+        QTest::newRow("another model's file, accepted") << "N05" << true;
+    }
+    void openingAForeignFile_changesNothingUnlessAccepted() {
+        QFETCH(QString, file);
+        QFETCH(bool, yes);
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        QVERIFY(ConnectAndRead(window));
+        const QByteArray before = Snapshot(window);
+
+        const QString path = m_dir.filePath(QStringLiteral("foreign-%1.nst").arg(file));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file == QLatin1String("text") ? QByteArray("# Nconfig\n\nmake run    # builds and starts\n")
+                                                : FactorySettingsFile(EmulatorFamily::N05));
+        out.close();
+        m_prompts->fileNames = {path};
+        m_prompts->confirmAnswers = {yes};
+        window.OpenBtn->click();
+
+        if (file == QLatin1String("text")) {
+            QCOMPARE(m_prompts->texts(QStringLiteral("message")),
+                     QStringList{Text("NotASettingsFile").arg(QDir::toNativeSeparators(path))});
+            QVERIFY(m_prompts->of(QStringLiteral("confirm")).isEmpty());
+        } else {
+            const QList<ScriptedPrompts::Shown> asked = m_prompts->of(QStringLiteral("confirm"));
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().defaultButton, QStringLiteral("No"));
+            QVERIFY(asked.first().text.startsWith(Text("FileDoesNotFit").arg(QStringLiteral("Dev: N20D"))));
+            QVERIFY(asked.first().text.endsWith(Text("OpenAnyway")));
+            QCOMPARE(asked.first().text.count(QStringLiteral("\n- ")), 8);
+        }
+        QCOMPARE(Snapshot(window) == before, !yes);
+        QCOMPARE(window.OpenLastBtn->isEnabled(), yes);
+        QCOMPARE(window.SettingsFileFlow()->LastFileName(), yes ? path : QString());
+        if (yes)
+            QCOMPARE(window.GPRSGSMReportingTbs->EncryptionKeySpn()->text(), QStringLiteral("0123456789ABCDEF"));
+    }
+
+    // ---- changes not yet written or saved ----------------------------------------
+
+    // The title marks pages that hold changes neither written nor saved (an
+    // edit taken back is none); Exit, Open, Open last and Read ask before they
+    // discard them: Save (to a settings file, then the command goes on),
+    // Discard (it goes on), Cancel (nothing happens). Pages without changes
+    // are not asked about.
+    void unsavedChanges_areMarkedAndAskedForBeforeACommandDiscardsThem_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");
+        for (const char* command : {"Exit", "Open", "Open last", "Read"}) {
+            QTest::addRow("%s, Save", command) << command << int(IPrompts::TKeepChanges::Save);
+            QTest::addRow("%s, Discard", command) << command << int(IPrompts::TKeepChanges::Discard);
+            QTest::addRow("%s, Cancel", command) << command << int(IPrompts::TKeepChanges::Cancel);
+        }
+    }
+    void unsavedChanges_areMarkedAndAskedForBeforeACommandDiscardsThem() {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        const auto keep = IPrompts::TKeepChanges(answer);
+        DemoLink link;
+        TMainFormFrm window;
+        link.Attach(window);
+        window.MainTbs->SaveAccessCodeChk()->click();
+        window.Login().SetAccessCode(kCode);
+        const QString title = Text("MainForm");
+        QCOMPARE(window.windowTitle(), title);
+        QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        const QString file = m_dir.filePath(QStringLiteral("unsaved-site.nst"));
+        QFile::remove(file);
+        m_prompts->fileNames = {file};
+        window.SaveBtn->click();
+        m_prompts->fileNames = {file};
+        window.OpenBtn->click(); // Open last is offered from now on
+        QCOMPARE(window.windowTitle(), title);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("GPRS&GSMreportingTvi")));
+        QLineEdit* apn = window.GPRSGSMReportingTbs->APNedt();
+        apn->setFocus();
+        QTRY_VERIFY(apn->hasFocus());
+        QTest::keyClick(apn, Qt::Key_End);
+        QTest::keyClicks(apn, QStringLiteral(".x"));
+        QTRY_COMPARE(window.windowTitle(), title + QStringLiteral(" *"));
+        QTest::keyClick(apn, Qt::Key_Backspace);
+        QTest::keyClick(apn, Qt::Key_Backspace);
+        QTRY_COMPARE(window.windowTitle(), title); // taken back: nothing to lose
+        QTest::keyClicks(apn, QStringLiteral(".edited"));
+        QTRY_COMPARE(window.windowTitle(), title + QStringLiteral(" *"));
+
+        m_prompts->shown.clear();
+        m_prompts->keepChangesAnswers = {keep};
+        const QString savedTo = m_dir.filePath(QStringLiteral("unsaved-kept.nst"));
+        QFile::remove(savedTo);
+        if (keep == IPrompts::TKeepChanges::Save)
+            m_prompts->fileNames.push_back(savedTo);
+        if (command == QLatin1String("Open"))
+            m_prompts->fileNames.push_back(file);
+        link.device.clearRequests();
+        if (command == QLatin1String("Exit"))
+            window.ExitMenuMmi->trigger();
+        else if (command == QLatin1String("Open"))
+            window.OpenBtn->click();
+        else if (command == QLatin1String("Open last"))
+            window.OpenLastBtn->click();
+        else
+            QVERIFY(ClickAndWait(window.ReadBtn));
+
+        const QList<ScriptedPrompts::Shown> asked = m_prompts->of(QStringLiteral("saveDiscardCancel"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text, Text("UnsavedChanges"));
+        QCOMPARE(asked.first().defaultButton, QStringLiteral("Save"));
+        const bool wentOn = keep != IPrompts::TKeepChanges::Cancel;
+        if (command == QLatin1String("Exit"))
+            QCOMPARE(window.isVisible(), !wentOn);
+        else if (command == QLatin1String("Read"))
+            QCOMPARE(Count(link.device, "F2"), wentOn ? 1 : 0);
+        QCOMPARE(apn->text(), wentOn && command != QLatin1String("Exit") ? QStringLiteral("internet")
+                                                                          : QStringLiteral("internet.edited"));
+        if (keep == IPrompts::TKeepChanges::Save) {
+            QFile saved(savedTo);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll().contains("030internet.edited\r\n"));
+        } else {
+            QVERIFY(!QFile::exists(savedTo));
+        }
+        // Saved, or replaced by what the command brought: nothing left to lose.
+        const bool kept = keep == IPrompts::TKeepChanges::Save || (wentOn && command != QLatin1String("Exit"));
+        QCOMPARE(window.windowTitle(), kept ? title : title + QStringLiteral(" *"));
+        if (!wentOn || command == QLatin1String("Exit"))
+            return;
+        // Nothing to lose now: the next command asks nothing.
+        m_prompts->shown.clear();
+        QVERIFY(ClickAndWait(window.ReadBtn));
+        QVERIFY(m_prompts->of(QStringLiteral("saveDiscardCancel")).isEmpty());
     }
 
     // ---- hidden test buttons -------------------------------------------------------
@@ -670,6 +956,108 @@ private slots:
         QVERIFY(!window.FirmwareTransferBusy());
     }
 
+    // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves in every language
+    // what the safety of the pages looks like: the text SMS page read and then
+    // after a reconnect, the question for a file of another model, the message
+    // for a file that is no settings file, the success line after a write, and
+    // the question before unsaved changes are discarded (the title with "*").
+    // Message boxes are shown for real and drawn over the window, as the user
+    // sees them.
+    void pageSafetyScreenshots_whenRequested() {
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("NCONFIG_SCREENSHOT_DIR not set");
+        class ShowingPrompts final : public IPrompts {
+        public:
+            QString shot; // the file the next box is saved to
+            void message(QWidget* parent, const QString& text) override {
+                QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Nconfig"), text, QMessageBox::Ok, parent);
+                save(box, parent);
+            }
+            void error(QWidget* parent, const QString& text) override { message(parent, text); }
+            bool confirm(QWidget* parent, const QString& text, TAnswer answer) override {
+                save(*NewYesNoBox(parent, QStringLiteral("Nconfig"), text, answer), parent);
+                return false;
+            }
+            bool systemYesNo(QWidget*, const QString&, const QString&, TAnswer) override { return false; }
+            TKeepChanges saveDiscardCancel(QWidget* parent, const QString& text) override {
+                save(*NewSaveDiscardCancelBox(parent, QStringLiteral("Nconfig"), text), parent);
+                return TKeepChanges::Cancel;
+            }
+            int exec(QDialog& dialog) override { return Answer(QStringLiteral("1234"))(dialog); }
+            QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return file; }
+            QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return file; }
+            QString file;
+
+        private:
+            void save(QMessageBox& box, QWidget* parent) {
+                box.show();
+                QTest::qWait(100);
+                QWidget* window = parent ? parent->window() : nullptr;
+                QImage shot = window ? window->grab().toImage() : QImage(box.size(), QImage::Format_RGB32);
+                QPainter painter(&shot);
+                const QPixmap boxShot = box.grab();
+                painter.fillRect(shot.rect(), QColor(0, 0, 0, 40));
+                painter.drawPixmap((shot.width() - boxShot.width()) / 2, (shot.height() - boxShot.height()) / 2, boxShot);
+                painter.end();
+                shot.save(this->shot);
+            }
+        } prompts;
+        SetPrompts(&prompts);
+        const auto restorePrompts = qScopeGuard([this] { SetPrompts(m_prompts.get()); });
+        CreateTranslator();
+        for (const QString& language : Translator()->LanguageNames()) {
+            UseLanguage(language);
+            const QString prefix = folder + QStringLiteral("/i27-%1-").arg(language);
+            DemoLink link;
+            link.device.setValue("091", "37069870000");
+            link.device.setValue("095", "1010");
+            link.device.setValue("305", "006 Ann");
+            link.device.setValue("410", "011 Back door");
+            TMainFormFrm window;
+            link.Attach(window);
+            window.Login().SetRememberAccessCode(true);
+            window.Login().SetAccessCode(kCode);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            QVERIFY(ClickAndWait(window.ReadBtn));
+            window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("TextSMSreportingTvi")));
+            QTest::qWait(50);
+            window.grab().save(prefix + QStringLiteral("read.png"));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+            QTest::qWait(50);
+            window.grab().save(prefix + QStringLiteral("reconnected.png"));
+
+            prompts.file = m_dir.filePath(QStringLiteral("N05_site.nst"));
+            QFile foreign(prompts.file);
+            QVERIFY(foreign.open(QIODevice::WriteOnly));
+            foreign.write(FactorySettingsFile(EmulatorFamily::N05));
+            foreign.close();
+            prompts.shot = prefix + QStringLiteral("foreign-file.png");
+            window.OpenBtn->click();
+            prompts.file = m_dir.filePath(QStringLiteral("README.md"));
+            QFile text(prompts.file);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("# Nconfig\n\nmake run\n");
+            text.close();
+            prompts.shot = prefix + QStringLiteral("not-a-settings-file.png");
+            window.OpenBtn->click();
+
+            window.MainTreeView->setCurrentItem(NodeOf(window.MainTreeView, QStringLiteral("GPRS&GSMreportingTvi")));
+            QVERIFY(ClickAndWait(window.WriteBtn));
+            QTest::qWait(50);
+            window.grab().save(prefix + QStringLiteral("written.png"));
+            window.GPRSGSMReportingTbs->APNedt()->setText(QStringLiteral("site.apn"));
+            QTRY_VERIFY(window.windowTitle().endsWith(QStringLiteral(" *")));
+            prompts.shot = prefix + QStringLiteral("unsaved-changes.png");
+            window.ReadBtn->click();
+            QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));
+        }
+        UseLanguage(Translator()->LanguageNames().value(0));
+    }
+
     // Not a check: with NCONFIG_SCREENSHOT_DIR set, saves in every language the
     // backup's offer, the firmware page during the transfer that follows it and
     // the closing message, as real message boxes show them.
@@ -687,12 +1075,13 @@ private slots:
             void error(QWidget* parent, const QString& text) override {
                 show(QMessageBox::Critical, parent, text, QMessageBox::Ok, QStringLiteral("error"));
             }
-            bool confirm(QWidget* parent, const QString& text) override {
+            bool confirm(QWidget* parent, const QString& text, TAnswer) override {
                 show(QMessageBox::Question, parent, text, QMessageBox::Yes | QMessageBox::No,
                      QStringLiteral("backup-offer"));
                 return true;
             }
-            bool systemYesNo(QWidget*, const QString&, const QString&) override { return false; }
+            bool systemYesNo(QWidget*, const QString&, const QString&, TAnswer) override { return false; }
+            TKeepChanges saveDiscardCancel(QWidget*, const QString&) override { return TKeepChanges::Cancel; }
             int exec(QDialog& dialog) override { return Answer(QStringLiteral("1234"))(dialog); }
             QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
             QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }

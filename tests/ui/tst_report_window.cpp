@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -220,11 +221,12 @@ private slots:
         QVERIFY(window.ReportMenuMmi->isEnabled());
         QCOMPARE(window.ReportMenuMmi->shortcut(), QKeySequence(QKeySequence::Print));
         window.SetFirmwareTransferBusy(true);
-        QVERIFY(!window.ReportMenuMmi->isEnabled());
+        QVERIFY(!window.FileMenuMmi->menuAction()->isEnabled());
         window.ReportMenuMmi->trigger();
         window.ReportMenuMmiClick();
         QVERIFY(m_prompts->texts(QStringLiteral("exec")).isEmpty());
         window.SetFirmwareTransferBusy(false);
+        QVERIFY(window.FileMenuMmi->menuAction()->isEnabled());
         QVERIFY(window.ReportMenuMmi->isEnabled());
     }
 

@@ -42,15 +42,14 @@ private slots:
     void dump_showsBlocksGroupsAndEscapedBytes() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("site.nst"));
-        QVERIFY(WriteBytes(path, "010FFFF\r\n0110000\r\n\r\nHello\r\n\r\n100Caf\xE9\x01\\\x81  \r\n\r\n"));
+        QVERIFY(WriteBytes(path, "010FFFF\r\n0110000\r\n\r\n\r\n100Caf\xE9\x01\\\x81  \r\n\r\n"));
         const TToolRun run = cli({"nst", "dump", path, "--raw"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString::fromUtf8(
                               "# block 1: group 0, 2 items\n"
                               "010\tFFFF\n"
                               "011\t0000\n"
-                              "# block 2: no group (first id starts \"H\", not read when opened), 1 item\n"
-                              "Hel\tlo\n"
+                              "# block 2: no items\n"
                               "# block 3: group 1, 1 item\n"
                               "100\tCaf\u00E9\\x01\\x5C\\x81\n"
                               "# block 4: no items\n"));
@@ -229,6 +228,13 @@ private slots:
         QTest::newRow("dump of a missing file")
             << QStringList{"nst", "dump", "@/missing.nst"} << 1 << "cannot read";
         QTest::newRow("dump of a folder") << QStringList{"nst", "dump", "@"} << 1 << "not a regular file";
+        QTest::newRow("dump of a text file") << QStringList{"nst", "dump", "@/text.md"} << 1 << "not a settings file";
+        QTest::newRow("dump of a file with a foreign line")
+            << QStringList{"nst", "dump", "@/foreign.nst"} << 1 << "not a settings file";
+        QTest::newRow("dump of an empty file") << QStringList{"nst", "dump", "@/empty.nst"} << 1
+                                               << "not a settings file";
+        QTest::newRow("diff with a text file")
+            << QStringList{"nst", "diff", "@/a.nst", "@/text.md"} << 2 << "not a settings file";
         QTest::newRow("diff with a missing file")
             << QStringList{"nst", "diff", "@/a.nst", "@/missing.nst"} << 2 << "cannot read";
         QTest::newRow("dump without a file") << QStringList{"nst", "dump"} << 2 << "usage:";
@@ -249,6 +255,9 @@ private slots:
         QFETCH(QString, err);
         QTemporaryDir dir;
         QVERIFY(WriteBytes(dir.filePath(QStringLiteral("a.nst")), "100A\r\n"));
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("text.md")), "# Nconfig\n\nmake run\n"));
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("foreign.nst")), "100A\r\n\r\nHello\r\n"));
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("empty.nst")), ""));
         args.replaceInStrings(QStringLiteral("@"), dir.path());
         const TToolRun run = cli(args);
         QCOMPARE(run.exitCode, exitCode);

@@ -6,6 +6,7 @@
 #include "ComPortPty.h"
 #include "DeviceEmulator.h"
 #include "Devsim.h"
+#include "FactoryFile.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
 #include "RunTool.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -282,6 +284,17 @@ private slots:
         QTest::newRow("missing file: the device is not asked")
             << QStringList{} << QByteArray() << QStringList{"--yes"} << 1 << "ErrorLoadSettings" << "" << ""
             << QStringList{};
+        QTest::newRow("not a settings file: the device is not asked")
+            << QStringList{} << QByteArray("# Nconfig\n\nmake run\n") << QStringList{"--yes"} << 1
+            << "NotASettingsFile" << "" << "" << QStringList{};
+        // A file saved from an N05, written to the N20D: refused with the list
+        // of what does not fit, unless forced.
+        const QByteArray n05File = FactorySettingsFile(EmulatorFamily::N05);
+        QTest::newRow("a file of another model: refused")
+            << QStringList{} << n05File << QStringList{"--yes"} << 1 << "FileDoesNotFit" << "" << "" << read;
+        QTest::newRow("a file of another model: written with --force")
+            << QStringList{} << n05File << QStringList{"--yes", "--force"} << 0 << "SettingsWritten"
+            << "0\t019\t123456\t0123456789ABCDEF" << "internet" << read;
     }
     void write() {
         QFETCH(QStringList, simArgs);
@@ -303,8 +316,18 @@ private slots:
             RunTool(QStringLiteral("nconfig-cli"),
                     QStringList{"write", "--port", sim.port(), "--code", "1234", "-i", input} + extra);
         QCOMPARE(run.exitCode, exitCode);
+        // A text on stderr, its arguments (%1, %2 ...) anything.
+        const auto says = [&run](const char* textKey) {
+            QString pattern = QRegularExpression::escape(ConsoleText(textKey));
+            pattern.replace(QRegularExpression(QStringLiteral("\\\\?%\\d")), QStringLiteral(".*"));
+            return run.err.contains(QRegularExpression(pattern));
+        };
         if (!key.isEmpty())
-            QVERIFY2(run.err.contains(ConsoleText(key.toLatin1().constData())), qPrintable(run.err));
+            QVERIFY2(says(key.toLatin1().constData()), qPrintable(run.err));
+        if (key == QLatin1String("FileDoesNotFit")) {
+            QVERIFY2(says("FitChannels") && says("FitWidth") && says("FitNoItem"), qPrintable(run.err));
+            QVERIFY(run.err.contains(QStringLiteral("--force")));
+        }
         if (!change.isEmpty())
             QVERIFY2(run.out.contains(QLatin1Char('\n') + change + QLatin1Char('\n')), qPrintable(run.out));
         const QList<QJsonObject> writes = sim.requests(QStringLiteral("F4"));

@@ -2,6 +2,8 @@
 // messages through scripted prompts, the pages seen through the identity panels
 // that the group 0 reader fills.
 #include "Catalogue.h"
+#include "DeviceEmulator.h"
+#include "FactoryFile.h"
 #include "FieldProblem.h"
 #include "PageReporting.h"
 #include "NamesPanel.h"
@@ -20,6 +22,8 @@
 
 namespace {
 
+const QByteArray kN05File("000Dev: N05\r\n001SN-5\r\n\r\n100Office\r\n\r\n");
+
 // Pages, catalogue and flow as the window holds them; message keys are shown untranslated.
 struct Fixture {
     THeadlessPages pages;
@@ -29,11 +33,15 @@ struct Fixture {
     QTemporaryDir dir;
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // Opens an N05's file ("good.nst") through the dialog, as the user does.
+    bool OpenGoodFile() {
+        prompts.fileNames = {path("good.nst")};
+        return WriteBytes(path("good.nst"), kN05File) && flow.Open();
+    }
     QString model() const { return pages.Controls().StatusDevPanel->text(); }
     QString serial() const { return pages.Controls().StatusSNPanel->text(); }
 };
 
-const QByteArray kN05File("000Dev: N05\r\n001SN-5\r\n\r\n100Office\r\n\r\n");
 
 } // namespace
 
@@ -56,35 +64,109 @@ private slots:
         QCOMPARE(f.prompts.suffixes, QStringList{QStringLiteral("nst")});
     }
 
-    // What reaches the pages for a file's contents (the model panel stands for
-    // the pages: only a block whose first item is of group 0 sets it).
+    // What reaches the pages for a file's contents (the serial number panel
+    // stands for the pages: only a block whose first item is of group 0 sets it).
     void open_fileContentsToPages_data() {
         QTest::addColumn<QByteArray>("contents");
-        QTest::addColumn<QString>("model");
-        QTest::newRow("empty file") << QByteArray() << "Dev: before";
-        QTest::newRow("only empty lines") << QByteArray("\r\n\r\n\r\n") << "Dev: before";
-        QTest::newRow("blocks in file order") << QByteArray("000Dev: A\r\n\r\n000Dev: B\r\n\r\n") << "Dev: B";
-        QTest::newRow("foreign first line: its block is ignored, later ones read")
-            << QByteArray("Hello\r\n000Dev: X\r\n\r\n000Dev: N20\r\n") << "Dev: N20";
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("blocks in file order") << QByteArray("001A\r\n\r\n001B\r\n\r\n") << "B";
         QTest::newRow("a block goes whole to the reader of its first item")
-            << QByteArray("100Office\r\n000Dev: X\r\n") << "Dev: before";
-        QTest::newRow("short lines ignored, blanks trimmed")
-            << QByteArray("ab\r\n   000Dev: N3  \r\n") << "Dev: N3";
-        QTest::newRow("Ctrl+Z ends the file") << QByteArray("000Dev: A\r\n\x1A\r\n000Dev: B\r\n") << "Dev: A";
-        QTest::newRow("LF line ends, stray CR") << QByteArray("000Dev: A\rbc\n") << "Dev: A";
+            << QByteArray("100Office\r\n001X\r\n") << "before";
+        QTest::newRow("short lines ignored, blanks trimmed") << QByteArray("ab\r\n   001N3  \r\n") << "N3";
+        QTest::newRow("Ctrl+Z ends the file") << QByteArray("001A\r\n\x1A\r\n001B\r\n") << "A";
+        QTest::newRow("LF line ends, stray CR") << QByteArray("001A\rbc\n") << "A";
     }
     void open_fileContentsToPages() {
         QFETCH(QByteArray, contents);
-        QFETCH(QString, model);
+        QFETCH(QString, serial);
         Fixture f;
-        f.pages.Controls().StatusDevPanel->setText(QStringLiteral("Dev: before"));
+        f.pages.Controls().StatusSNPanel->setText(QStringLiteral("before"));
         QVERIFY(WriteBytes(f.path("site.nst"), contents));
         f.prompts.fileNames = {f.path("site.nst")};
         QVERIFY(f.flow.Open());
-        QCOMPARE(f.model(), model);
-        // Any file that can be read is taken, without a message.
+        QCOMPARE(f.serial(), serial);
+        // A settings file that can be read is taken, without a message.
         QCOMPARE(f.prompts.texts(QStringLiteral("message")), QStringList());
         QCOMPARE(f.flow.LastFileName(), f.path("site.nst"));
+    }
+
+    // A file that is no settings file (no item at all, or lines that are not
+    // items of ours) is refused with its message: the pages, the last file
+    // name and Open last stay as they were.
+    void open_whatIsNoSettingsFile_isRefused_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("an empty file") << QByteArray();
+        QTest::newRow("empty lines only") << QByteArray("\r\n\r\n\r\n");
+        QTest::newRow("a text file") << QByteArray("# Nconfig\n\nmake run    # builds and starts\nmake test\n");
+        QTest::newRow("a foreign first line") << QByteArray("Hello\r\n000Dev: X\r\n\r\n100Office\r\n");
+        QTest::newRow("one foreign line among settings") << QByteArray("010FFFF\r\n0110000\r\nabcdef\r\n");
+        QTest::newRow("lower-case hexadecimal is none of ours") << QByteArray("5a1011130010\r\n");
+        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+    }
+    void open_whatIsNoSettingsFile_isRefused() {
+        QFETCH(QByteArray, contents);
+        Fixture f;
+        QVERIFY(f.OpenGoodFile());
+        f.pages.Controls().StatusSNPanel->setText(QStringLiteral("edited"));
+        f.prompts.shown.clear();
+
+        QVERIFY(WriteBytes(f.path("other.nst"), contents));
+        QSignalSpy changed(&f.flow, &TSettingsFileFlow::LastFileNameChanged);
+        QSignalSpy opened(&f.flow, &TSettingsFileFlow::FileOpened);
+        f.prompts.fileNames = {f.path("other.nst")};
+        QVERIFY(!f.flow.Open());
+        QCOMPARE(f.prompts.texts(QStringLiteral("message")), QStringList{QStringLiteral("NotASettingsFile")});
+        QCOMPARE(f.serial(), QStringLiteral("edited"));
+        QCOMPARE(f.flow.LastFileName(), f.path("good.nst"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(opened.count(), 0);
+
+        // Open last refuses it the same way once the last file became such a file.
+        QVERIFY(WriteBytes(f.path("good.nst"), contents));
+        QVERIFY(!f.flow.OpenLast());
+        QCOMPARE(f.prompts.texts(QStringLiteral("message")).last(), QStringLiteral("NotASettingsFile"));
+        QCOMPARE(f.serial(), QStringLiteral("edited"));
+        QString error;
+        QVERIFY(!LoadSettingsFile(f.catalogue, f.path("other.nst"), &error));
+        QCOMPARE(error, QStringLiteral("not a settings file"));
+    }
+
+    // A file saved from another model, opened while an N20D is on the pages:
+    // the question lists what does not fit and defaults to No; No changes
+    // nothing (pages, last file name), Yes opens it.
+    void open_fileOfAnotherModel_asksFirst_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void open_fileOfAnotherModel_asksFirst() {
+        QFETCH(bool, yes);
+        Fixture f;
+        f.catalogue.DispatchReply("F1", {{"000", "Dev: N20D"}, {"001", "1"}, {"002", "Ver: 1.27"}});
+        const auto n20d = DeviceEmulator::FactoryConfiguration(EmulatorFamily::N20D);
+        for (int group = 0; group < 9; ++group)
+            f.catalogue.DispatchReply("F3", n20d[std::size_t(group)]);
+        QVERIFY(WriteBytes(f.path("n05.nst"), FactorySettingsFile(EmulatorFamily::N05)));
+        QLineEdit* key = f.pages.Controls().GPRSGSMReportingTbs->EncryptionKeySpn();
+        QCOMPARE(key->text(), QStringLiteral("123456"));
+
+        f.prompts.fileNames = {f.path("n05.nst")};
+        f.prompts.confirmAnswers = {yes};
+        QSignalSpy changed(&f.flow, &TSettingsFileFlow::LastFileNameChanged);
+        QCOMPARE(f.flow.Open(), yes);
+        const QList<ScriptedPrompts::Shown> asked = f.prompts.of(QStringLiteral("confirm"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().defaultButton, QStringLiteral("No"));
+        const QStringList lines = asked.first().text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("FileDoesNotFit"));
+        QCOMPARE(lines.filter(QStringLiteral("- FitNoItem")).size(), 5); // the SIA-IP items
+        QCOMPARE(lines.filter(QStringLiteral("- FitChannels")).size(), 2);
+        QCOMPARE(lines.filter(QStringLiteral("- FitWidth")).size(), 1); // the 16-character key
+        QCOMPARE(lines.last(), QStringLiteral("OpenAnyway"));
+        QCOMPARE(key->text(), yes ? QStringLiteral("0123456789ABCDEF") : QStringLiteral("123456"));
+        QCOMPARE(f.flow.LastFileName(), yes ? f.path("n05.nst") : QString());
+        QCOMPARE(changed.count(), yes ? 1 : 0);
+        QCOMPARE(f.prompts.texts(QStringLiteral("message")), QStringList());
     }
 
     void open_unreadableFile_changesNothing_data() {
@@ -96,9 +178,7 @@ private slots:
     void open_unreadableFile_changesNothing() {
         QFETCH(QString, kind);
         Fixture f;
-        QVERIFY(WriteBytes(f.path("good.nst"), kN05File));
-        f.prompts.fileNames = {f.path("good.nst")};
-        QVERIFY(f.flow.Open());
+        QVERIFY(f.OpenGoodFile());
         f.pages.Controls().StatusDevPanel->setText(QStringLiteral("Dev: edited"));
 
         const QString bad = f.path("bad.nst");
@@ -133,9 +213,9 @@ private slots:
         QVERIFY(WriteBytes(f.path("site.nst"), kN05File));
         f.prompts.fileNames = {f.path("site.nst")};
         QVERIFY(f.flow.Open());
-        QVERIFY(WriteBytes(f.path("site.nst"), "000Dev: N20D\r\n"));
+        QVERIFY(WriteBytes(f.path("site.nst"), "001SN-6\r\n"));
         QVERIFY(f.flow.OpenLast());
-        QCOMPARE(f.model(), QStringLiteral("Dev: N20D"));
+        QCOMPARE(f.serial(), QStringLiteral("SN-6"));
         // No dialog: only the open above asked for a name.
         QCOMPARE(f.prompts.texts(), QStringList{QStringLiteral("Load settings")});
 
@@ -144,7 +224,7 @@ private slots:
         QCOMPARE(f.prompts.texts(QStringLiteral("message")),
                  QStringList{QStringLiteral("ErrorLoadSettings")});
         QCOMPARE(f.flow.LastFileName(), f.path("site.nst"));
-        QCOMPARE(f.model(), QStringLiteral("Dev: N20D"));
+        QCOMPARE(f.serial(), QStringLiteral("SN-6"));
     }
 
     void openLast_withoutAFileOpened_showsTheMessage() {

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,42 +131,45 @@ private slots:
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("probe");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("opened");
         QTest::newRow("blanks around a line are trimmed") << QByteArray("  030site.apn  \r\n") << "APNedt"
-                                                          << "site.apn";
+                                                          << "site.apn" << true;
         QTest::newRow("an id alone empties the field") << QByteArray("100\r\n") << "AccountNameEdt"
-                                                       << "";
+                                                       << "" << true;
         QTest::newRow("blanks around the account name") << QByteArray("  100Office  \r\n") << "AccountNameEdt"
-                                                        << "Office";
+                                                        << "Office" << true;
         QTest::newRow("an empty user row empties the row") << QByteArray("302 \r\n") << "UsersNamesGrd:2"
-                                                           << "|";
+                                                           << "|" << true;
         QByteArray sixteen;
         for (int row = 0; row < 16; ++row)
             sixteen += QByteArray::number(300 + row) + "099 Guest\r\n";
         QTest::newRow("a file of 16 user rows: row 15 from the file") << sixteen << "UsersNamesGrd:15"
-                                                                      << "099|Guest";
+                                                                      << "099|Guest" << true;
         QTest::newRow("a file of 16 user rows: rows 16 to 31 keep theirs") << sixteen << "UsersNamesGrd:20"
-                                                                           << "021|Kept";
+                                                                           << "021|Kept" << true;
         QTest::newRow("the protocol list comes back, selected by the file's code")
             << QByteArray("01802\r\n\r\n70001 TCP\r\n70102 UDP\r\n") << "ProtocolCmb"
-            << "2:UDP";
+            << "2:UDP" << true;
         QTest::newRow("an SMS language code waits for the device's list")
             << QByteArray("02602\r\n") << "SMSlanguageCmb"
-            << "3:English";
-        QTest::newRow("a foreign first line: its block ignored, later blocks read")
-            << QByteArray("Hello\r\n100Nope\r\n\r\n100Office\r\n") << "AccountNameEdt"
-            << "Office";
+            << "3:English" << true;
         QTest::newRow("a block goes whole to the reader of its first item")
             << QByteArray("030x\r\n100Office\r\n") << "AccountNameEdt"
-            << "Demo account";
-        QTest::newRow("an empty file changes nothing") << QByteArray() << "AccountNameEdt"
-                                                       << "Demo account";
-        QTest::newRow("empty lines only change nothing") << QByteArray("\r\n\r\n\r\n") << "APNedt"
-                                                         << "internet";
+            << "Demo account" << true;
+        // What is no settings file is refused whole and changes nothing.
+        QTest::newRow("a foreign first line: no settings file")
+            << QByteArray("Hello\r\n100Nope\r\n\r\n100Office\r\n") << "AccountNameEdt"
+            << "Demo account" << false;
+        QTest::newRow("an empty file: no settings file") << QByteArray() << "AccountNameEdt"
+                                                         << "Demo account" << false;
+        QTest::newRow("empty lines only: no settings file") << QByteArray("\r\n\r\n\r\n") << "APNedt"
+                                                            << "internet" << false;
     }
     void open_fileContentsToPages() {
         QFETCH(QByteArray, contents);
         QFETCH(QString, probe);
         QFETCH(QString, shown);
+        QFETCH(bool, opened);
         DeviceEmulator device(EmulatorFamily::N20D);
         device.setValue("320", "021 Kept");
         Pages pages;
@@ -173,7 +177,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("site.nst"));
         QVERIFY(WriteBytes(path, contents));
-        QVERIFY(LoadSettingsFile(pages.catalogue, path));
+        QCOMPARE(LoadSettingsFile(pages.catalogue, path), opened);
         QCOMPARE(Probe(pages.catalogue.Controls(), probe), shown);
     }
 
@@ -239,6 +243,10 @@ private slots:
         const QComboBox* smsLanguages = b.catalogue.Controls().TextSMSreportingTbs->SMSlanguageCmb();
         const int smsEntries = smsLanguages->count();
         const int smsSelected = smsLanguages->currentIndex();
+        // A file of the family fits: opening it asks nothing.
+        QCOMPARE(SettingsFileMisfits(b.catalogue, TSettingsFile::Parse(ReadBytes(path).toStdString()),
+                                     [](const QString& key) { return key; }),
+                 QStringList());
         QVERIFY(LoadSettingsFile(b.catalogue, path));
         // Not in the file: the list stays as it was.
         QCOMPARE(smsLanguages->count(), smsEntries);
@@ -255,6 +263,79 @@ private slots:
         expected += "030 'internet  ' 'internet';";
         expected += "100 'Office  ' 'Office';";
         QCOMPARE(Describe(differences), expected);
+    }
+
+    // A file saved from one device, opened on the pages of another: what does
+    // not fit the other's model is listed, one line each (here "key (id)" and
+    // the numbers); a file of the same family and firmware fits.
+    void misfits_ofAFileOnAnotherDevice_data() {
+        QTest::addColumn<EmulatorFamily>("fileFamily");
+        QTest::addColumn<QString>("fileVersion");
+        QTest::addColumn<QStringList>("fileValues");  // "id=value" changed in the saved file
+        QTest::addColumn<EmulatorFamily>("deviceFamily"); // the pages' device
+        QTest::addColumn<QString>("deviceVersion");
+        QTest::addColumn<QStringList>("misfits"); // "Key (id)" of each line, "Key rows table-rows" for names
+        const auto n20d = EmulatorFamily::N20D;
+        const auto n05 = EmulatorFamily::N05;
+        const auto n20 = EmulatorFamily::N20;
+        QTest::newRow("the same family") << n20d << QString() << QStringList() << n20d << QString() << QStringList();
+        QTest::newRow("N05 on N20D")
+            << n05 << QString() << QStringList() << n20d << QString()
+            << QStringList{"FitWidth (019)", "FitChannels (020)", "FitChannels (021)", "FitNoItem (070)",
+                           "FitNoItem (071)", "FitNoItem (072)", "FitNoItem (073)", "FitNoItem (074)"};
+        QTest::newRow("N20D on N05")
+            << n20d << QString() << QStringList() << n05 << QString()
+            << QStringList{"FitNoItem (015)", "FitChannels (020)", "FitChannels (021)", "FitNoItem (035)",
+                           "FitNoItem (036)", "FitNoItem (037)", "FitNoItem (060)"};
+        QTest::newRow("newer firmware on an older one")
+            << n20 << QString() << QStringList{"320=021 Late user", "321=022 Later user"} << n20
+            << QStringLiteral("Ver: 1.21")
+            << QStringList{"FitNoItem (024)", "FitNoItem (025)", "FitNoItem (026)", "FitNoItem (027)",
+                           "FitNamesRows 2 16"};
+        QTest::newRow("values the device does not offer")
+            << n20d << QString() << QStringList{"024=05", "018=44", "013=09"} << n20d << QString()
+            << QStringList{"FitEntry (013)", "FitEntry (018)", "FitEntry (024)"};
+    }
+    void misfits_ofAFileOnAnotherDevice() {
+        QFETCH(EmulatorFamily, fileFamily);
+        QFETCH(QString, fileVersion);
+        QFETCH(QStringList, fileValues);
+        QFETCH(EmulatorFamily, deviceFamily);
+        QFETCH(QString, deviceVersion);
+        QFETCH(QStringList, misfits);
+        DeviceEmulator site(fileFamily);
+        Prepare(site, fileVersion);
+        Pages a;
+        QVERIFY(ReadDevice(site, a.catalogue));
+        TPacketArray file = TSettingsFile::Parse(TSettingsFile::Format(BuildSettingsPackets(a.catalogue)));
+        for (const QString& pair : fileValues)
+            for (TPacket& block : file)
+                for (TPacketData& item : block.Items)
+                    if (item.Id == pair.section(QLatin1Char('='), 0, 0).toStdString())
+                        item.Value = pair.section(QLatin1Char('='), 1).toStdString();
+
+        DeviceEmulator device(deviceFamily);
+        Prepare(device, deviceVersion);
+        Pages b;
+        // Before any device: nothing to fit.
+        const auto lookup = [](const QString& key) {
+            return key.startsWith(QLatin1String("Fit")) ? key + QStringLiteral(" %1 %2 %3") : key;
+        };
+        QVERIFY(SettingsFileMisfits(b.catalogue, file, lookup).isEmpty());
+        QVERIFY(ReadDevice(device, b.catalogue));
+        const QStringList lines = SettingsFileMisfits(b.catalogue, file, lookup);
+        // Each line by its text's key and the id it names (a field the pages
+        // give no caption here is named by its id alone); the names line by
+        // its numbers.
+        QStringList found;
+        static const QRegularExpression id(QStringLiteral("(?:^\\w+ |\\()([0-9][0-9A-F]{2})(?:\\)| )"));
+        for (const QString& line : lines) {
+            const QString key = line.section(QLatin1Char(' '), 0, 0);
+            const QRegularExpressionMatch named = id.match(line);
+            found << (named.hasMatch() ? key + QStringLiteral(" (") + named.captured(1) + QLatin1Char(')')
+                                       : key + QLatin1Char(' ') + line.section(QLatin1Char(' '), -2));
+        }
+        QCOMPARE(found, misfits);
     }
 };
 

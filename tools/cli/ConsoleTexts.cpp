@@ -19,13 +19,17 @@ public:
     explicit ConsolePrompts(bool quiet) : m_quiet(quiet) {}
     void message(QWidget*, const QString& text) override { print(text); }
     void error(QWidget*, const QString& text) override { print(text); }
-    bool confirm(QWidget*, const QString& text) override {
+    bool confirm(QWidget*, const QString& text, TAnswer) override {
         print(text);
         return false;
     }
-    bool systemYesNo(QWidget*, const QString&, const QString& text) override {
+    bool systemYesNo(QWidget*, const QString&, const QString& text, TAnswer) override {
         print(text);
         return false;
+    }
+    TKeepChanges saveDiscardCancel(QWidget*, const QString& text) override {
+        print(text);
+        return TKeepChanges::Cancel;
     }
     int exec(QDialog&) override { return QDialog::Rejected; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }

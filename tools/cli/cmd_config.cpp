@@ -52,7 +52,8 @@ const std::string kReadUsage =
 
 const std::string kWriteUsage =
     std::string("usage: nconfig-cli write (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
-                "                         -i FILE.nst [--yes] [--dry-run] [--timeout MS] [--verbose]\n"
+                "                         -i FILE.nst [--yes] [--force] [--dry-run] [--timeout MS]\n"
+                "                         [--verbose]\n"
                 "\n"
                 "Writes the settings file FILE.nst to the device, as Open and Write in\n"
                 "Nconfig do: asks the device for its identity, reads its configuration,\n"
@@ -63,6 +64,9 @@ const std::string kWriteUsage =
     cli::kAccessCodeUsage +
     std::string("  -i, --input FILE   the settings file to write\n"
                 "  --yes              write also when the APN is empty or no panel type is chosen\n"
+                "  --force            write also a file that does not fit the device (saved from\n"
+                "                     another model: what does not fit is listed, and refused\n"
+                "                     without this option)\n"
                 "  --dry-run          stop before writing: nothing is sent to the device\n"
                 "\n"
                 "Exit status 0 on success, 1 when the device, the file or a check refuses\n"
@@ -157,6 +161,7 @@ struct ConfigOptions {
     std::string output;
     bool yes = false;
     bool dryRun = false;
+    bool force = false;
     bool quiet = false;
     cli::OutputOptions shown;
 };
@@ -165,10 +170,12 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
                                       ConfigOptions& out) {
     const std::vector<std::string> known = {"code", input ? "input" : "output"};
     std::vector<std::string> flags = {"yes"};
-    if (input)
+    if (input) {
         flags.push_back("dry-run");
-    else
+        flags.push_back("force");
+    } else {
         flags.insert(flags.end(), {"quiet", "raw", "json", "show-secrets"});
+    }
     if (auto exit = cli::parseDeviceOptions(longOptions(args), usage, known, flags, out.link))
         return exit;
     const cli::Options& options = out.link.options;
@@ -197,6 +204,7 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     }
     out.yes = options.has("yes");
     out.dryRun = options.has("dry-run");
+    out.force = options.has("force");
     return std::nullopt;
 }
 
@@ -272,13 +280,17 @@ int WriteCommand(const cli::Args& args) {
     ConfigSession config(options.link.verbose, options.yes);
     // The file first: a file that cannot be read costs the device nothing.
     const QString fileName = fileArgument(options.input);
-    TPacketArray blocks;
-    QString reason;
-    if (!TSettingsFile().LoadFromFile(fileName, blocks, &reason) || blocks.empty()) {
-        PrintError(ConsoleText(Lookup(QStringLiteral("ErrorLoadSettings"))) + " (" + options.input +
-                   (reason.isEmpty() ? std::string() : ": " + reason.toStdString()) + ")");
+    const TSettingsFileRead file = ReadSettingsFile(fileName);
+    if (!file.Ok()) {
+        const auto lookup = [](const QString& key) { return Lookup(key); };
+        if (file.ErrorKey == QLatin1String("NotASettingsFile"))
+            PrintError(ConsoleText(SettingsFileReadMessage(file, fileName, lookup)));
+        else
+            PrintError(ConsoleText(Lookup(file.ErrorKey)) + " (" + options.input +
+                       (file.Reason.isEmpty() ? std::string() : ": " + file.Reason.toStdString()) + ")");
         return cli::Failed;
     }
+    const TPacketArray& blocks = file.Blocks;
     if (!config.Connect(options.link))
         return cli::Failed;
     // As in the window, a write needs a read: the pages get the device's model
@@ -288,8 +300,17 @@ int WriteCommand(const cli::Args& args) {
         return cli::Failed;
     }
     const TPacketArray device = config.Session.Packets;
-    for (const TPacket& block : blocks)
-        config.Catalogue.DispatchReply("F3", block.Items);
+    // A file of another model would reach the device decoded for this one
+    // (channels of another length, a longer key cut): refused unless forced.
+    const auto lookup = [](const QString& key) { return Lookup(key); };
+    if (const QStringList misfits = SettingsFileMisfits(config.Catalogue, blocks, lookup);
+        !misfits.isEmpty() && !options.force) {
+        PrintError(ConsoleText(SettingsFileMisfitText(config.Catalogue, misfits, lookup)));
+        PrintError("nothing was written; --force writes the file all the same");
+        config.Close();
+        return cli::Failed;
+    }
+    PutSettingsOnPages(config.Catalogue, blocks);
 
     int exit = cli::Failed;
     if (config.Flow.ValidateConfiguration() && config.Flow.CheckBeforeSending()) {

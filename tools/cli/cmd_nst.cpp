@@ -8,6 +8,7 @@
 #include "HeadlessCatalogue.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
+#include "SettingsFileFlow.h"
 #include "SettingsDisplay.h"
 #include "ShownSettings.h"
 #include "TextCodec.h"
@@ -32,6 +33,7 @@ const std::string kUsage =
                 "--model gives the pages one, so that its own settings are shown (the SIA-IP\n"
                 "settings of N05, the second SIM card of N20D); without it the pages are\n"
                 "those of no device, as Nconfig starts.\n"
+                "A file without settings, or with lines that are not settings, is refused.\n"
                 "\n"
                 "  --model MODEL      the device model: N20, W20, N20C, N20D, N20F, NF20,\n"
                 "                     N20_3G, N05, N3, W3, N32 or W32\n"
@@ -50,10 +52,12 @@ QString qs(const std::string& text) {
 }
 
 bool load(const std::string& path, TPacketArray& packets) {
-    QString error;
-    if (TSettingsFile().LoadFromFile(qs(path), packets, &error))
+    TSettingsFileRead read = ReadSettingsFile(qs(path));
+    if (read.Ok()) {
+        packets = std::move(read.Blocks);
         return true;
-    std::cerr << "nconfig-cli: cannot read " << path << ": " << error.toStdString() << '\n';
+    }
+    std::cerr << "nconfig-cli: cannot read " << path << ": " << read.Reason.toStdString() << '\n';
     return false;
 }
 
