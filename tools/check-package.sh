@@ -44,6 +44,12 @@ appstreamcli validate --no-net --explain "$root/usr/share/metainfo/org.nconfig.N
 out=$("$root/usr/bin/nconfig-cli" status --port demo 2>&1) || fail "installed nconfig-cli status failed: $out"
 [[ "$out" != *"Language file not found"* ]] || fail "the installed tools do not find their language file"
 [[ "$out" == *"Dev: N20D"* ]] || fail "installed nconfig-cli status: $out"
+# A read keeps its entry in the archive (Qt's SQLite driver is there at run time).
+out=$("$root/usr/bin/nconfig-cli" read --port demo --code 1234 --archive "sqlite:$root/archive.sqlite" 2>&1 >/dev/null) \
+  || fail "installed nconfig-cli read failed: $out"
+out=$("$root/usr/bin/nconfig-cli" archive devices --archive "sqlite:$root/archive.sqlite" 2>&1) \
+  || fail "installed nconfig-cli archive devices failed: $out"
+[[ "$out" == *"N20D"* ]] || fail "the installed nconfig-cli kept no archive entry: $out"
 
 # The installed tool reads the demo device and makes its commissioning report.
 NCONFIG_SETTINGS_DIR="$root/settings" NCONFIG_ARCHIVE=off \

@@ -26,10 +26,9 @@ const QString kDeviceRows = QStringLiteral(
     " JOIN nconfig_entry l ON l.id = (SELECT e.id FROM nconfig_entry e WHERE e.serial = d.serial"
     "  ORDER BY e.taken_at DESC, e.id DESC LIMIT 1)");
 
+// A search finds a device by any identity it has shown.
 const QString kSearchFilter = QStringLiteral(
-    " WHERE d.serial IN (SELECT i.serial FROM nconfig_device_identity i"
-    "  WHERE LOWER(i.serial) LIKE ? ESCAPE '\\' OR LOWER(i.account) LIKE ? ESCAPE '\\'"
-    "  OR LOWER(i.imei) LIKE ? ESCAPE '\\' OR LOWER(i.model) LIKE ? ESCAPE '\\')");
+    " WHERE d.serial IN (SELECT s.serial FROM nconfig_device_search s WHERE s.search LIKE ? ESCAPE '\\')");
 
 QString NewConnectionName() {
     static std::atomic<int> counter{0};
@@ -53,8 +52,9 @@ TArchiveEntry ReadEntry(const QSqlQuery& query) {
     return entry;
 }
 
-// A LIKE pattern that finds the text anywhere, its own % _ \ taken literally.
-// Only ASCII letters are lowered: the databases' LOWER() knows no others.
+// A LIKE pattern that finds the text anywhere within one of the lines of the
+// search column, its own % _ \ taken literally. Only ASCII letters are
+// lowered, as in the search column.
 QString ContainsPattern(const QString& text) {
     QString pattern = QStringLiteral("%");
     for (const QChar c : text) {
@@ -274,7 +274,7 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
     bool ok = true;
     QSqlError failure;
     {
-        QSqlQuery device(db), configuration(db), row(db), identity(db);
+        QSqlQuery device(db), configuration(db), row(db), identity(db), search(db);
         ok = device.prepare(QStringLiteral("INSERT INTO nconfig_device (serial) VALUES (?) ON CONFLICT DO NOTHING")) &&
              configuration.prepare(QStringLiteral("INSERT INTO nconfig_configuration (sha256, size, bytes)"
                                                   " VALUES (?, ?, ?) ON CONFLICT DO NOTHING")) &&
@@ -283,7 +283,9 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
                  " operator, machine, tool_version, sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                  " ON CONFLICT DO NOTHING")) &&
              identity.prepare(QStringLiteral("INSERT INTO nconfig_device_identity (serial, model, imei, account)"
-                                             " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"));
+                                             " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING")) &&
+             search.prepare(QStringLiteral(
+                 "INSERT INTO nconfig_device_search (serial, search) VALUES (?, ?) ON CONFLICT DO NOTHING"));
         for (std::size_t i = 0; ok && i < entries.size(); ++i) {
             const TArchiveEntry& entry = entries[i];
             const TDeviceIdentity& d = entry.Device;
@@ -301,7 +303,9 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
                 row.addBindValue(value);
             for (const QString& value : {d.Serial, d.Model, d.Imei, d.Account})
                 identity.addBindValue(value);
-            for (QSqlQuery* query : {&device, &configuration, &row, &identity})
+            search.addBindValue(d.Serial);
+            search.addBindValue(ArchiveSearchText(d));
+            for (QSqlQuery* query : {&device, &configuration, &row, &identity, &search})
                 if (!query->exec()) {
                     ok = false;
                     failure = query->lastError();
@@ -323,39 +327,48 @@ bool TArchive::RecordMany(const std::vector<TArchiveEntry>& entries, TArchiveErr
     return true;
 }
 
-std::vector<TArchiveDevice> TArchive::Devices(const QString& search, int limit, int offset, TArchiveError* error) {
-    std::vector<TArchiveDevice> devices;
+QSqlQuery TArchive::DevicesQuery(const QString& search, bool forwardOnly, TArchiveError* error) {
     if (!EnsureOpen(false, error))
-        return devices;
+        return QSqlQuery();
     QString sql = kDeviceRows;
     const QString text = search.trimmed();
     if (!text.isEmpty())
         sql += kSearchFilter;
     sql += QStringLiteral(" ORDER BY d.serial");
-    if (limit >= 0)
-        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(std::max(offset, 0));
     QSqlQuery query(Database());
-    query.setForwardOnly(true);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql)) {
         Fail(query.lastError(), error);
-        return devices;
+        return QSqlQuery();
     }
+    // A line break cannot be typed into a search; one would match across two
+    // of the identity's texts.
     if (!text.isEmpty())
-        for (int i = 0; i < 4; ++i)
-            query.addBindValue(ContainsPattern(text));
+        query.addBindValue(ContainsPattern(QString(text).remove(QLatin1Char('\n'))));
     if (!query.exec()) {
         Fail(query.lastError(), error);
-        return devices;
+        return QSqlQuery();
     }
-    while (query.next()) {
+    return query;
+}
+
+std::vector<TArchiveDevice> TArchive::Devices(const QString& search, int limit, int offset, TArchiveError* error) {
+    std::vector<TArchiveDevice> devices;
+    QSqlQuery query = DevicesQuery(search, true, error);
+    if (!query.isActive())
+        return devices;
+    // Rows are made as they are fetched: those before the offset cost little.
+    for (int skipped = 0; skipped < offset && query.next(); ++skipped) {
+    }
+    while ((limit < 0 || int(devices.size()) < limit) && query.next()) {
         TArchiveDevice device;
-        device.Device.Serial = query.value(0).toString();
-        device.Device.Model = query.value(1).toString();
-        device.Device.Version = query.value(2).toString();
-        device.Device.Imei = query.value(3).toString();
-        device.Device.Account = query.value(4).toString();
-        device.LastTakenAt = ArchiveTimeFromValue(query.value(5));
-        device.Entries = query.value(6).toLongLong();
+        device.Device.Serial = query.value(SerialColumn).toString();
+        device.Device.Model = query.value(ModelColumn).toString();
+        device.Device.Version = query.value(VersionColumn).toString();
+        device.Device.Imei = query.value(ImeiColumn).toString();
+        device.Device.Account = query.value(AccountColumn).toString();
+        device.LastTakenAt = ArchiveTimeFromValue(query.value(LastTakenColumn));
+        device.Entries = query.value(EntriesColumn).toLongLong();
         devices.push_back(std::move(device));
     }
     if (query.lastError().isValid())
@@ -427,6 +440,12 @@ std::vector<TArchiveEntry> TArchive::History(const QString& serial, TArchiveErro
     return entries;
 }
 
+bool TArchive::IsEntryId(const QString& id) {
+    static const QRegularExpression idCharacters(QStringLiteral("^[0-9a-fA-F-]+$"));
+    const QString text = id.trimmed();
+    return text.size() >= kMinIdPrefix && idCharacters.match(text).hasMatch();
+}
+
 std::optional<TArchiveEntry> TArchive::Entry(const QString& id, TArchiveError* error) {
     const auto fail = [&](TArchiveFault fault) {
         if (error) {
@@ -436,9 +455,8 @@ std::optional<TArchiveEntry> TArchive::Entry(const QString& id, TArchiveError* e
         }
         return std::nullopt;
     };
-    static const QRegularExpression idCharacters(QStringLiteral("^[0-9a-f-]+$"));
     const QString wanted = id.trimmed().toLower();
-    if (wanted.size() < kMinIdPrefix || !idCharacters.match(wanted).hasMatch())
+    if (!IsEntryId(wanted))
         return fail(TArchiveFault::NoSuchEntry);
     if (!EnsureOpen(false, error))
         return std::nullopt;

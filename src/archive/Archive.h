@@ -25,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,12 @@ public:
     // devices that have ever shown it, case-insensitively, as a part of their
     // serial number, account, IMEI or model. limit < 0: all of them.
     std::vector<TArchiveDevice> Devices(const QString& search, int limit, int offset, TArchiveError* error);
+    // The same rows as a query, executed, for a model that fetches them as
+    // they are shown: serial, model, version, IMEI, account, time of the
+    // latest entry (as stored), number of entries. Inactive on failure.
+    QSqlQuery DevicesQuery(const QString& search, bool forwardOnly, TArchiveError* error);
+    enum TDeviceColumn { SerialColumn, ModelColumn, VersionColumn, ImeiColumn, AccountColumn, LastTakenColumn,
+                         EntriesColumn };
     // One device, with when it was last written and by whom; nothing (and no
     // error) when the archive holds nothing of it.
     std::optional<TArchiveDevice> Device(const QString& serial, TArchiveError* error);
@@ -94,6 +101,9 @@ public:
     // hash (Damaged when they differ).
     std::optional<TArchiveEntry> Entry(const QString& id, TArchiveError* error);
     static constexpr int kMinIdPrefix = 8;
+    // Whether the text can name an entry: an id or at least kMinIdPrefix of
+    // its first characters (hexadecimal digits and "-", either letter case).
+    static bool IsEntryId(const QString& id);
 
     // Figures of the whole archive: entries, distinct configurations, the
     // bytes of all entries' configurations, and the bytes stored for them.

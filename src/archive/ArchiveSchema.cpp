@@ -39,11 +39,15 @@ TArchiveFault ClassifySqlite(const QSqlError& error) {
     }
 }
 
-// The types a kind of database keeps times, counts and bytes in.
+// The types a kind of database keeps times, counts and bytes in, and the few
+// words in which the kinds differ: the options of a table that is only its
+// key, and the expression of a line break.
 struct TColumnTypes {
     const char* Time;
     const char* Count;
     const char* Bytes;
+    const char* KeyTable;
+    const char* LineBreak;
 };
 
 // The migrations, the same for every kind but for the column types.
@@ -52,7 +56,9 @@ std::vector<QStringList> MakeMigrations(const TColumnTypes& types) {
         return QString::fromLatin1(text)
             .replace(QLatin1String("$TIME"), QLatin1String(types.Time))
             .replace(QLatin1String("$COUNT"), QLatin1String(types.Count))
-            .replace(QLatin1String("$BYTES"), QLatin1String(types.Bytes));
+            .replace(QLatin1String("$BYTES"), QLatin1String(types.Bytes))
+            .replace(QLatin1String("$KEYTABLE"), QLatin1String(types.KeyTable))
+            .replace(QLatin1String("$LF"), QLatin1String(types.LineBreak));
     };
     std::vector<QStringList> migrations;
     // 1: the entries, the devices they belong to and the configurations they hold.
@@ -97,6 +103,20 @@ std::vector<QStringList> MakeMigrations(const TColumnTypes& types) {
             " SELECT DISTINCT serial, model, imei, account FROM nconfig_entry WHERE true"
             " ON CONFLICT DO NOTHING"),
     });
+    // 3: searching in one column: the identities a device has shown, each as
+    // one lower-case text (serial number, account, IMEI and model on lines of
+    // their own, see ArchiveSearchText), so that a search is one comparison
+    // per identity.
+    migrations.push_back({
+        sql("CREATE TABLE nconfig_device_search ("
+            " serial TEXT NOT NULL REFERENCES nconfig_device (serial),"
+            " search TEXT NOT NULL,"
+            " PRIMARY KEY (serial, search))$KEYTABLE"),
+        sql("INSERT INTO nconfig_device_search (serial, search)"
+            " SELECT DISTINCT serial, lower(serial || $LF || account || $LF || imei || $LF || model)"
+            " FROM nconfig_device_identity WHERE true"
+            " ON CONFLICT DO NOTHING"),
+    });
     return migrations;
 }
 
@@ -105,7 +125,7 @@ TArchiveDialect MakeSqliteDialect() {
     dialect.BeginWrite = QStringLiteral("BEGIN IMMEDIATE");
     dialect.Classify = ClassifySqlite;
     // Times as ISO 8601 texts in UTC, which sort as the times do.
-    dialect.Migrations = MakeMigrations({"TEXT", "INTEGER", "BLOB"});
+    dialect.Migrations = MakeMigrations({"TEXT", "INTEGER", "BLOB", " WITHOUT ROWID", "char(10)"});
     return dialect;
 }
 
@@ -156,7 +176,7 @@ TArchiveDialect MakePostgresDialect() {
     // "NCFA", the key of the lock every Nconfig migrating a database takes.
     dialect.MigrationLock = QStringLiteral("SELECT pg_advisory_lock(1313031745)");
     dialect.MigrationUnlock = QStringLiteral("SELECT pg_advisory_unlock(1313031745)");
-    dialect.Migrations = MakeMigrations({"TIMESTAMPTZ", "BIGINT", "BYTEA"});
+    dialect.Migrations = MakeMigrations({"TIMESTAMPTZ", "BIGINT", "BYTEA", "", "chr(10)"});
     return dialect;
 }
 
@@ -165,6 +185,15 @@ TArchiveDialect MakePostgresDialect() {
 const TArchiveDialect& SqliteDialect() {
     static const TArchiveDialect dialect = MakeSqliteDialect();
     return dialect;
+}
+
+QString ArchiveSearchText(const TDeviceIdentity& device) {
+    QString text = device.Serial + QLatin1Char('\n') + device.Account + QLatin1Char('\n') + device.Imei +
+                   QLatin1Char('\n') + device.Model;
+    for (QChar& c : text)
+        if (c.unicode() < 0x80)
+            c = c.toLower();
+    return text;
 }
 
 const TArchiveDialect& PostgresDialect() {

@@ -24,7 +24,9 @@
 //                             taken_at, operation, operator, machine,
 //                             tool_version, sha256
 //   nconfig_device_identity   serial, model, imei, account: every identity a
-//                             device has shown, for searching (version 2)
+//                             device has shown (version 2)
+//   nconfig_device_search     serial, search: each identity as one lower-case
+//                             text to search in (version 3, see ArchiveSearchText)
 // What is known of a device beyond its serial (first and last seen, the number
 // of entries, when it was last written and by whom) is derived from its
 // entries: no row is ever updated or deleted.
@@ -71,6 +73,11 @@ int ReadSchemaVersion(QSqlDatabase& db, const TArchiveDialect& dialect, const QS
 // is left alone and reported (NewerSchema).
 bool MigrateArchive(QSqlDatabase& db, const TArchiveDialect& dialect, int target, const QString& where,
                     TArchiveError* error);
+
+// An identity as the search column holds it: serial number, account, IMEI and
+// model on lines of their own, ASCII letters in lower case (as the databases'
+// LOWER() makes them).
+QString ArchiveSearchText(const TDeviceIdentity& device);
 
 // Sets the error from a database error (its fault by the dialect, its words as
 // the detail); returns false, for the callers' returns.

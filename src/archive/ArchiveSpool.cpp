@@ -81,6 +81,7 @@ bool TArchiveSpool::Remove(const std::vector<TArchiveEntry>& entries, TArchiveEr
         db, SqliteDialect(),
         {QStringLiteral("DELETE FROM nconfig_entry WHERE id IN (%1)").arg(ids.join(QLatin1Char(','))),
          QStringLiteral("DELETE FROM nconfig_device_identity WHERE serial NOT IN (SELECT serial FROM nconfig_entry)"),
+         QStringLiteral("DELETE FROM nconfig_device_search WHERE serial NOT IN (SELECT serial FROM nconfig_entry)"),
          QStringLiteral("DELETE FROM nconfig_device WHERE serial NOT IN (SELECT serial FROM nconfig_entry)"),
          QStringLiteral(
              "DELETE FROM nconfig_configuration WHERE sha256 NOT IN (SELECT sha256 FROM nconfig_entry)")},

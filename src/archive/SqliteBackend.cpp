@@ -70,9 +70,16 @@ bool TSqliteBackend::Connect(const QString& connectionName, bool create, TArchiv
                              .arg(readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     if (!db.open())
         return SetSqlFault(error, Dialect(), db.lastError(), path);
+    // Per connection: the references checked; reads from a memory map and a
+    // page cache large enough for the lists of a big archive; the log of
+    // writes cut back after each checkpoint.
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
-        return SetSqlFault(error, Dialect(), query.lastError(), path);
+    for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA cache_size = -16000",
+                               "PRAGMA mmap_size = 268435456", "PRAGMA journal_size_limit = 8388608"}) {
+        if (!query.exec(QLatin1String(pragma)))
+            return SetSqlFault(error, Dialect(), query.lastError(), path);
+        query.finish();
+    }
     return true;
 }
 

@@ -77,6 +77,10 @@ std::string TCatalogue::VersionText() const {
     return TextCodec::fromQString(m_controls.StatusVerPanel->text());
 }
 
+std::string TCatalogue::SerialText() const {
+    return TextCodec::fromQString(m_controls.StatusSNPanel->text());
+}
+
 void TCatalogue::DispatchReply(const std::string& command, const TPacketDataArray& items) {
     // The identity of the device connected ("F1", the status query) is no
     // change of the user's, and makes none the pages would lose: they keep
@@ -93,6 +97,7 @@ void TCatalogue::ApplyReply(const std::string& command, const TPacketDataArray& 
     if (command == "F1") {
         // A device that sends no IMEI must not keep showing the previous one.
         m_controls.StatusImeiPanel->setText(QStringLiteral("IMEI: N/A"));
+        m_imei.clear();
         ApplyGroup0(items);
     } else if (command == "F3" && !items.empty() && !items.front().Id.empty()) {
         // The first item's group picks the reader; the reader takes every item.

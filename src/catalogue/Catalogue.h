@@ -99,6 +99,10 @@ public:
     // the status bar ("Dev: N20D", "Ver: 1.27"); empty before any.
     std::string ModelText() const;
     std::string VersionText() const;
+    // The serial number ("001") and the IMEI ("003") as the device sent them;
+    // the IMEI is empty when the last status reply carried none.
+    std::string SerialText() const;
+    const std::string& ImeiText() const { return m_imei; }
 
     // The list codes of "013" (panel type), "018" (protocol) and "026" (SMS
     // language) as last read: each waits for its list (groups 6, 7, 8), whose
@@ -210,6 +214,7 @@ private:
     std::string m_pendingPanelType;
     std::string m_pendingProtocol;
     std::string m_pendingSmsLanguage;
+    std::string m_imei;
     // IN1 and PGM codes a model's list did not offer, kept for the next list that does.
     std::string m_heldIn1Code;
     std::string m_heldPgmCode;

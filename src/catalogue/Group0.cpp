@@ -118,6 +118,7 @@ void TCatalogue::ApplyGroup0(const TPacketDataArray& items) {
                 m_services.DeviceVersion(v);
             AdaptToModel(v, model);
         } else if (id == "003") {
+            m_imei = v;
             m_controls.StatusImeiPanel->setText(QStringLiteral("IMEI: ") + Text(v));
         } else if (id == "010") {
             main->AccountNrEdt()->SetText(QString::number(ReadHexNumber(v), main->AccountNrEdt()->HexMode() ? 16 : 10).toUpper());

@@ -65,6 +65,9 @@ public:
     // The tool's preferences.
     QCheckBox* SaveAccessCodeChk() const { return m_saveAccessCodeChk; }
     QCheckBox* ReadAfterConnectChk() const { return m_readAfterConnectChk; }
+    // Whether every successful read, write, restore and backup keeps an entry
+    // in the archive (on unless switched off).
+    QCheckBox* AutoArchiveChk() const { return m_autoArchiveChk; }
     QPushButton* RestoreBtn() const { return m_restoreBtn; }
 
 private:
@@ -108,5 +111,6 @@ private:
     QLabel* m_timesLab;
     QCheckBox* m_saveAccessCodeChk;
     QCheckBox* m_readAfterConnectChk;
+    QCheckBox* m_autoArchiveChk;
     QPushButton* m_restoreBtn;
 };

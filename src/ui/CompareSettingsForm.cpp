@@ -49,22 +49,40 @@ void SetValue(QTreeWidgetItem* row, int column, bool present, const QString& val
 
 } // namespace
 
-TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName, std::vector<TShownDifference> differences,
+TCompareSource SettingsFileSource(const QString& fileName) {
+    return {Lookup(QStringLiteral("CompareSettings")),
+            Lookup(QStringLiteral("CompareFile")).arg(QDir::toNativeSeparators(fileName)),
+            Lookup(QStringLiteral("CompareHint")),
+            Lookup(QStringLiteral("CompareColumnFile")),
+            Lookup(QStringLiteral("CompareNoDifferences")),
+            Lookup(QStringLiteral("CompareNotTaken"))};
+}
+
+TCompareSource ArchiveEntrySource(const QString& description) {
+    return {Lookup(QStringLiteral("CompareArchiveSettings")),
+            Lookup(QStringLiteral("CompareArchiveEntry")).arg(description),
+            Lookup(QStringLiteral("CompareArchiveHint")),
+            Lookup(QStringLiteral("CompareColumnArchive")),
+            Lookup(QStringLiteral("CompareArchiveNoDifferences")),
+            Lookup(QStringLiteral("CompareArchiveNotTaken"))};
+}
+
+TCompareSettingsFrm::TCompareSettingsFrm(const TCompareSource& source, std::vector<TShownDifference> differences,
                                          QWidget* parent)
     : QDialog(parent), m_differences(std::move(differences)) {
     setObjectName(QStringLiteral("CompareSettingsFrm"));
-    setWindowTitle(Lookup(QStringLiteral("CompareSettings")));
+    setWindowTitle(source.Title);
     setSizeGripEnabled(true);
     resize(820, 460);
 
     auto* column = new QVBoxLayout(this);
     NoLangFileLab = new QLabel(this);
     NoLangFileLab->setObjectName(QStringLiteral("NoLangFileLab"));
-    NoLangFileLab->setText(Lookup(QStringLiteral("CompareFile")).arg(QDir::toNativeSeparators(fileName)));
+    NoLangFileLab->setText(source.Line);
     NoLangFileLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
     NoLangFileLab->setWordWrap(true);
     column->addWidget(NoLangFileLab);
-    CompareHintLab = new QLabel(Lookup(QStringLiteral("CompareHint")), this);
+    CompareHintLab = new QLabel(source.Hint, this);
     CompareHintLab->setObjectName(QStringLiteral("CompareHintLab"));
     CompareHintLab->setWordWrap(true);
     column->addWidget(CompareHintLab);
@@ -74,8 +92,7 @@ TCompareSettingsFrm::TCompareSettingsFrm(const QString& fileName, std::vector<TS
     DifferencesTrv->setColumnCount(ColumnCount);
     DifferencesTrv->setHeaderLabels(
         {Lookup(QStringLiteral("CompareColumnSection")), Lookup(QStringLiteral("CompareColumnItem")),
-         Lookup(QStringLiteral("CompareColumnField")), Lookup(QStringLiteral("CompareColumnPage")),
-         Lookup(QStringLiteral("CompareColumnFile"))});
+         Lookup(QStringLiteral("CompareColumnField")), Lookup(QStringLiteral("CompareColumnPage")), source.Column});
     DifferencesTrv->setRootIsDecorated(false);
     DifferencesTrv->setUniformRowHeights(true);
     DifferencesTrv->setAlternatingRowColors(true);
@@ -220,12 +237,17 @@ bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
         if (!Prompts().confirm(parent, question, IPrompts::TAnswer::No))
             return false;
     }
+    return CompareWithConfiguration(catalogue, parent, SettingsFileSource(fileName), file);
+}
+
+bool CompareWithConfiguration(TCatalogue& catalogue, QWidget* parent, const TCompareSource& source,
+                              const TPacketArray& file) {
     const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, file);
     if (differences.empty()) {
-        Prompts().message(parent, Lookup(QStringLiteral("CompareNoDifferences")));
+        Prompts().message(parent, source.Same);
         return false;
     }
-    TCompareSettingsFrm dialog(fileName, ShowPagesAgainstFile(differences, catalogue, file), parent);
+    TCompareSettingsFrm dialog(source, ShowPagesAgainstFile(differences, catalogue, file), parent);
     if (Prompts().exec(dialog) != QDialog::Accepted)
         return false;
     const std::vector<TSettingsDifference> ticked = dialog.Ticked();
@@ -242,6 +264,6 @@ bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent) {
         });
     };
     if (const auto left = std::count_if(ticked.begin(), ticked.end(), stillDiffers); left > 0)
-        Prompts().message(parent, Lookup(QStringLiteral("CompareNotTaken")).arg(left));
+        Prompts().message(parent, source.NotTaken.arg(left));
     return true;
 }

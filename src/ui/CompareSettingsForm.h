@@ -14,14 +14,33 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCatalogue;
 
+// What the pages are compared with, a settings file or an entry of the
+// archive, and the texts that name it: the window's title, its first line,
+// the hint, the header of its values, and the messages when nothing differs
+// and when ticked values did not reach the pages as they are there.
+struct TCompareSource {
+    QString Title;
+    QString Line;
+    QString Hint;
+    QString Column;
+    QString Same;
+    QString NotTaken; // with %1 for the number of values
+};
+TCompareSource SettingsFileSource(const QString& fileName);
+// description names the entry ("N20D 000123456, 2026-03-04 14:22:05, Write, anna").
+TCompareSource ArchiveEntrySource(const QString& description);
+
 class TCompareSettingsFrm : public QDialog {
     Q_OBJECT
 public:
     // One row per difference: where the setting is on the pages, its caption,
     // and the value of each side as the pages display it (stored value in the
     // tooltip).
-    TCompareSettingsFrm(const QString& fileName, std::vector<TShownDifference> differences,
+    TCompareSettingsFrm(const TCompareSource& source, std::vector<TShownDifference> differences,
                         QWidget* parent = nullptr);
+    TCompareSettingsFrm(const QString& fileName, std::vector<TShownDifference> differences,
+                        QWidget* parent = nullptr)
+        : TCompareSettingsFrm(SettingsFileSource(fileName), std::move(differences), parent) {}
 
     // The differences ticked now, in the order shown.
     std::vector<TSettingsDifference> Ticked() const;
@@ -53,3 +72,8 @@ private:
 // through the pages' readers. "ErrorLoadSettings" for a file that cannot be
 // read; a message when nothing differs. True when values were taken over.
 bool CompareWithSettingsFile(TCatalogue& catalogue, QWidget* parent);
+
+// The same with a configuration in hand (an entry of the archive), as a
+// settings file holds it: a message when nothing differs, else the window.
+bool CompareWithConfiguration(TCatalogue& catalogue, QWidget* parent, const TCompareSource& source,
+                              const TPacketArray& configuration);

@@ -1,5 +1,8 @@
 #include "Main.h"
 
+#include "Archive.h"
+#include "ArchiveForm.h"
+#include "ArchiveSettings.h"
 #include "Catalogue.h"
 #include "ComPort.h"
 #include "CompareSettingsForm.h"
@@ -7,6 +10,7 @@
 #include "ConfigurationFlow.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
+#include "ElidedLabel.h"
 #include "EventCodeForm.h"
 #include "FirmwareBackup.h"
 #include "FirmwareUpdate.h"
@@ -31,6 +35,7 @@
 #include "StatusPanel.h"
 #include "TcpServer.h"
 #include "TextCodec.h"
+#include "WindowArchive.h"
 #include "WindowWorkflowHost.h"
 
 #include <QApplication>
@@ -145,6 +150,9 @@ void TMainFormFrm::CreateMenu() {
     CompareWithFileMenuMmi = FileMenuMmi->addAction(QString());
     CompareWithFileMenuMmi->setObjectName(QStringLiteral("CompareWithFileMenuMmi"));
     connect(CompareWithFileMenuMmi, &QAction::triggered, this, &TMainFormFrm::CompareWithFileMenuMmiClick);
+    ArchiveMenuMmi = FileMenuMmi->addAction(QString());
+    ArchiveMenuMmi->setObjectName(QStringLiteral("ArchiveMenuMmi"));
+    connect(ArchiveMenuMmi, &QAction::triggered, this, &TMainFormFrm::ArchiveMenuMmiClick);
     ReportMenuMmi = FileMenuMmi->addAction(QString());
     ReportMenuMmi->setObjectName(QStringLiteral("ReportMenuMmi"));
     ReportMenuMmi->setShortcut(QKeySequence::Print);
@@ -243,6 +251,13 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     ConnectedLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(ConnectedLab);
     static_cast<QVBoxLayout*>(parent->layout())->addWidget(bar);
+    // The archive's line, the whole width of the window under the panels.
+    auto* archiveLine = new TElidedLabel(parent);
+    archiveLine->setObjectName(QStringLiteral("NoLangArchiveLab"));
+    archiveLine->setContentsMargins(4, 0, 6, 1);
+    archiveLine->setFixedHeight(archiveLine->fontMetrics().height() + 3);
+    NoLangArchiveLab = archiveLine;
+    static_cast<QVBoxLayout*>(parent->layout())->addWidget(archiveLine);
 }
 
 void TMainFormFrm::CreateTestControls(QWidget* parent) {
@@ -358,6 +373,11 @@ void TMainFormFrm::FormCreate() {
             BackupFileName(StatusDevPanel->text(), StatusSNPanel->text(), QDate::currentDate()));
     }, [this] { return Connected(); });
     m_firmwareUpdate->SetConfigurationBackup(m_firmwareBackup.get());
+    // Every successful read, write, restore and backup keeps an entry in the
+    // archive, unless the Program option says otherwise.
+    m_archive = std::make_unique<TWindowArchive>(NoLangArchiveLab,
+                                                 [this] { return MainTbs->AutoArchiveChk()->isChecked(); });
+    m_flow->SetArchive(m_archive.get());
 
     connect(ComportTbs->ChooseLanguageCmb(), &QComboBox::currentIndexChanged, this,
             [this](int) { ChooseLanguageCmbChange(); });
@@ -395,6 +415,9 @@ void TMainFormFrm::FormDestroy() {
     MainTreeView->clear();
     m_firmwareUpdate.reset();
     m_firmwareBackup.reset();
+    if (m_flow)
+        m_flow->SetArchive(nullptr);
+    m_archive.reset(); // after the entries handed over are kept
     m_firmware.reset();
     m_settingsFileFlow.reset();
     {
@@ -451,6 +474,8 @@ void TMainFormFrm::ReadPreferences() {
         m_login.SetRememberAccessCode(*remember);
     if (const auto readAfter = SettingsStore::readBool(kPreferencesKey, QStringLiteral("ReadAfterConnect")))
         MainTbs->ReadAfterConnectChk()->setChecked(*readAfter);
+    if (const auto archive = SettingsStore::readBool(kPreferencesKey, QStringLiteral("AutoArchive")))
+        MainTbs->AutoArchiveChk()->setChecked(*archive);
     if (m_login.Remember())
         if (const auto code = SettingsStore::readString(kPreferencesKey, QStringLiteral("AccessCode")))
             m_login.SetAccessCode(TextCodec::fromQString(*code));
@@ -462,6 +487,8 @@ void TMainFormFrm::WritePreferences() {
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("Remember"), m_login.Remember(), false);
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("ReadAfterConnect"),
                              MainTbs->ReadAfterConnectChk()->isChecked(), false);
+    SettingsStore::writeBool(kPreferencesKey, QStringLiteral("AutoArchive"), MainTbs->AutoArchiveChk()->isChecked(),
+                             false);
     if (m_login.Remember())
         SettingsStore::writeString(kPreferencesKey, QStringLiteral("AccessCode"),
                                    TextCodec::toQString(m_login.AccessCode()), false);
@@ -558,15 +585,20 @@ void TMainFormFrm::ApplyAccessLevel() {
     // Called on every change of the connection. Once the link is closed, the
     // next device may be another one: what was read of this one is no longer
     // the configuration of the device connected.
-    if (!Connected())
+    if (!Connected()) {
         m_flow->ForgetDeviceCopy();
+        if (m_archive)
+            m_archive->DeviceGone();
+    }
     m_flow->ApplyAccessLevel();
 }
 
 // ---------------------------------------------------------------- commands
 
 void TMainFormFrm::StatusBtnClick() {
-    m_flow->StatusBtnClick();
+    // The device's identity has arrived: the archive says what it holds of it.
+    if (m_flow->StatusBtnClick() == TFlowResult::Done && Connected())
+        m_archive->DeviceIdentified(StatusSNPanel->text());
 }
 
 void TMainFormFrm::WireWorkflows() {
@@ -666,6 +698,50 @@ void TMainFormFrm::ReportMenuMmiClick() {
     if (WorkflowRunning())
         return;
     ShowReport(*m_catalogue, this);
+}
+
+void TMainFormFrm::ArchiveMenuMmiClick() {
+    // As the compare: nothing while a command waits for the device.
+    if (WorkflowRunning())
+        return;
+    TArchiveError error;
+    const std::optional<TArchiveLocation> location = ArchiveToLookInto(std::nullopt, &error);
+    if (!location) {
+        Prompts().message(this, ArchiveFaultText(error));
+        return;
+    }
+    TArchive archive(*location);
+    if (!archive.Open(false, &error)) {
+        Prompts().message(this, ArchiveFaultText(error));
+        return;
+    }
+    TArchiveFrm::TActions actions;
+    actions.Open = [this](const TArchiveEntry& entry) { return OpenArchiveEntry(entry); };
+    actions.Compare = [this](const TArchiveEntry& entry, QWidget* parent) {
+        CompareWithConfiguration(*m_catalogue, parent, ArchiveEntrySource(ArchiveEntryText(entry)),
+                                 TSettingsFile::Parse(entry.Configuration.toStdString()));
+    };
+    TArchiveFrm form(archive, std::move(actions), this);
+    Prompts().exec(form);
+}
+
+bool TMainFormFrm::OpenArchiveEntry(const TArchiveEntry& entry) {
+    // Every way from the archive onto the pages comes through here; edits on
+    // the pages are not lost without a question, as with Open.
+    if (WorkflowRunning() || !AskBeforeDiscardingChanges())
+        return false;
+    if (!Connected()) {
+        TPacketDataArray identity{{"000", TextCodec::fromQString(entry.Device.Model)},
+                                  {"001", TextCodec::fromQString(entry.Device.Serial)},
+                                  {"002", TextCodec::fromQString(entry.Device.Version)}};
+        if (!entry.Device.Imei.isEmpty())
+            identity.push_back({"003", TextCodec::fromQString(entry.Device.Imei)});
+        m_catalogue->DispatchReply("F1", identity);
+        // The sections and installer's fields follow the model, at the level in force.
+        m_login.SetAccessLevel(m_login.FullAccess());
+    }
+    PutSettingsOnPages(*m_catalogue, TSettingsFile::Parse(entry.Configuration.toStdString()));
+    return true;
 }
 
 void TMainFormFrm::DispatchPacket(const TPacket& packet) {

@@ -29,6 +29,9 @@ class QTreeWidgetItem;
 
 class TComPort;
 class TDataCommunication;
+class TElidedLabel;
+class TWindowArchive;
+struct TArchiveEntry;
 class TFirmware;
 class TCatalogue;
 class TConfigurationFlow;
@@ -78,6 +81,15 @@ public:
     void OpenBtnClick();
     void OpenLastBtnClick();
     void CompareWithFileMenuMmiClick();
+    // File > Archive...: the devices and their history; an entry onto the
+    // pages, compared with them or saved as a settings file.
+    void ArchiveMenuMmiClick();
+    // Puts an entry of the archive onto the pages, as Open does with a
+    // settings file. With no device connected, the entry's device (model,
+    // serial number, version, IMEI) comes first, as a status reply would, so
+    // that the pages adapt to its model; a connected device keeps the pages
+    // adapted to it. False when a command runs (nothing changes).
+    bool OpenArchiveEntry(const TArchiveEntry& entry);
     // The commissioning report of the pages: preview, print, PDF.
     void ReportMenuMmiClick();
 
@@ -127,10 +139,12 @@ public:
     TFirmwareUpdate* FirmwareUpdate() const { return m_firmwareUpdate.get(); }
     TSettingsFileFlow* SettingsFileFlow() const { return m_settingsFileFlow.get(); }
     TConfigurationFlow* Flow() const { return m_flow.get(); }
+    TWindowArchive* WindowArchive() const { return m_archive.get(); }
 
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
     QAction* CompareWithFileMenuMmi = nullptr;
+    QAction* ArchiveMenuMmi = nullptr;
     QAction* ReportMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;
@@ -167,6 +181,9 @@ public:
     QLabel* NoLangStatusMessageLab = nullptr;
     QTimer* StatusMessageTmr = nullptr;
     QLabel* NoLangRemotePeerLab = nullptr; // the remote link's state; hidden in the direct mode
+    // The archive's line under the panels: what it holds of the device
+    // connected, or why an entry was not kept.
+    TElidedLabel* NoLangArchiveLab = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton* ParseBtn = nullptr;
     QPushButton* Button1 = nullptr;
@@ -215,6 +232,7 @@ private:
     std::unique_ptr<TWindowWorkflowHost> m_flowHost;
     std::unique_ptr<TConfigurationFlow> m_flow;
     std::unique_ptr<TFirmwareBackup> m_firmwareBackup; // uses m_flow
+    std::unique_ptr<TWindowArchive> m_archive;         // the flow's archive hook
     TShortcutFilter* m_shortcuts = nullptr;
     bool m_fillingLanguages = false;
     bool m_firmwareBusy = false;

@@ -26,6 +26,18 @@ std::optional<TArchiveLocation> ResolveArchive(const std::optional<QString>& com
     return ResolveArchiveLocation(sources, error);
 }
 
+std::optional<TArchiveLocation> ArchiveToLookInto(const std::optional<QString>& commandLine, TArchiveError* error) {
+    std::optional<TArchiveLocation> location = ResolveArchive(commandLine, error);
+    if (location && location->Kind == TArchiveLocation::TKind::Off) {
+        if (error) {
+            error->Fault = TArchiveFault::Off;
+            error->Where = location->Url;
+        }
+        return std::nullopt;
+    }
+    return location;
+}
+
 QString ArchiveOperator() {
     const std::optional<QString> name = SettingsStore::readString(kPreferencesKey, QStringLiteral("Operator"));
     if (name && !name->trimmed().isEmpty())
@@ -82,4 +94,45 @@ QString ArchiveNotKeptText(const TArchiveError& error) {
 
 QString ArchiveNotKeptText(const QString& reason) {
     return Lookup(QStringLiteral("ArchiveNotKept")).arg(reason);
+}
+
+QString ArchiveLocalTime(const QDateTime& time) {
+    return time.toLocalTime().toString(Lookup(QStringLiteral("ArchiveTimeFormat")));
+}
+
+QString ArchiveOperationText(TArchiveOperation operation) {
+    switch (operation) {
+    case TArchiveOperation::Read: return Lookup(QStringLiteral("ArchiveOperationRead"));
+    case TArchiveOperation::Write: return Lookup(QStringLiteral("ArchiveOperationWrite"));
+    case TArchiveOperation::Restore: return Lookup(QStringLiteral("ArchiveOperationRestore"));
+    case TArchiveOperation::Backup: return Lookup(QStringLiteral("ArchiveOperationBackup"));
+    case TArchiveOperation::Import: break;
+    }
+    return Lookup(QStringLiteral("ArchiveOperationImport"));
+}
+
+QString ArchiveDeviceSummaryText(const std::optional<TArchiveDevice>& device) {
+    if (!device || device->Entries <= 0)
+        return Lookup(QStringLiteral("ArchiveSummaryNone"));
+    const QString entries = device->Entries == 1
+                                ? Lookup(QStringLiteral("ArchiveOneEntry"))
+                                : Lookup(QStringLiteral("ArchiveEntries")).arg(device->Entries);
+    if (!device->LastWrittenAt.isValid())
+        return Lookup(QStringLiteral("ArchiveSummaryNotWritten")).arg(entries);
+    return Lookup(QStringLiteral("ArchiveSummaryWritten"))
+        .arg(entries, ArchiveLocalTime(device->LastWrittenAt), device->LastWrittenBy);
+}
+
+QString ArchiveModelCode(const QString& model) {
+    return model.startsWith(QLatin1String("Dev: ")) ? model.mid(5) : model;
+}
+
+QString ArchiveVersionNumber(const QString& version) {
+    return version.startsWith(QLatin1String("Ver: ")) ? version.mid(5) : version;
+}
+
+QString ArchiveEntryText(const TArchiveEntry& entry) {
+    return QStringLiteral("%1 %2, %3, %4, %5")
+        .arg(ArchiveModelCode(entry.Device.Model), entry.Device.Serial, ArchiveLocalTime(entry.TakenAt),
+             ArchiveOperationText(entry.Operation), entry.Operator);
 }

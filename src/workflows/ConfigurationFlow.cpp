@@ -1,5 +1,6 @@
 #include "ConfigurationFlow.h"
 
+#include "ArchiveHook.h"
 #include "Catalogue.h"
 #include "DeviceIdentity.h"
 #include "IntEdit.h"
@@ -207,6 +208,8 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
     if (result == TFlowResult::Done) {
         TakeDeviceCopy();
         m_catalogue.Changes().MarkUnmodified(); // the pages show the device
+        // The pages hold what the device holds: as a Save would write them now.
+        ArchivePages(m_archive, m_catalogue, restore ? TArchiveOperation::Restore : TArchiveOperation::Read);
     }
     m_host.EndWaitWindow();
     return result;
@@ -344,6 +347,8 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
             UpdateDeviceCopyAfterWrite(sent);
             m_catalogue.Changes().MarkUnmodified(); // the device holds what the pages show
             SetSettingsRead(true);
+            // What the device holds now: the pages it was written from.
+            ArchivePages(m_archive, m_catalogue, TArchiveOperation::Write);
             // The login follows a code the user may just have changed on the page.
             const std::string code = CodeAfterWrite();
             if (code != m_login.AccessCode())

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+class IArchiveHook;
 class IWorkflowHost;
 class TCatalogue;
 class TDataCommunication;
@@ -85,6 +86,13 @@ public:
     bool Running() const { return m_running; }
     const TCatalogue& Catalogue() const { return m_catalogue; }
 
+    // ---- the archive
+    // Where the entries of successful reads, writes and restores go (and the
+    // backup's, through this flow); nothing is recorded without a hook. The
+    // hook must outlive the flow or be unset first.
+    void SetArchive(IArchiveHook* hook) { m_archive = hook; }
+    IArchiveHook* Archive() const { return m_archive; }
+
     // ---- the device's own configuration
     // The configuration of the device as the pages showed it right after the
     // last successful read (or restore), as a settings file holds it (groups 0
@@ -123,4 +131,5 @@ private:
     IWorkflowHost& m_host;
     bool m_running = false;
     std::optional<TPacketArray> m_deviceCopy;
+    IArchiveHook* m_archive = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "FirmwareBackup.h"
 
+#include "ArchiveHook.h"
 #include "ConfigurationFlow.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
@@ -64,8 +65,10 @@ TBackupOutcome TFirmwareBackup::Run() {
         outcome.Reason = Lookup(QStringLiteral("FirmwareBackupNoFolder")).arg(QDir::toNativeSeparators(folder));
         return outcome;
     }
+    std::string bytes;
     std::string refused;
-    if (!TSettingsFile().SaveToFile(outcome.FileName, *m_flow.DeviceCopy(), &refused)) {
+    if (!TSettingsFile::TryFormat(*m_flow.DeviceCopy(), bytes, &refused) ||
+        !TSettingsFile::SaveBytes(outcome.FileName, bytes)) {
         outcome.Reason =
             !refused.empty()
                 ? SettingsFileRefusal(m_flow.Catalogue(), refused)
@@ -74,6 +77,8 @@ TBackupOutcome TFirmwareBackup::Run() {
     }
     outcome.FileName = QFileInfo(outcome.FileName).absoluteFilePath();
     outcome.Saved = true;
+    // The archive keeps what the backup file holds.
+    ArchiveConfiguration(m_flow.Archive(), m_flow.Catalogue(), TArchiveOperation::Backup, bytes);
     return outcome;
 }
 

@@ -8,7 +8,8 @@
 // kept of the last read of this device in this connection (what the pages
 // showed right after it, whatever they show now). When there is none, the
 // device is read first with the read workflow, which asks for the access code
-// as a read does and fills the pages.
+// as a read does and fills the pages. A backup that was saved is kept in the
+// archive too (operation "backup"), with the bytes its file holds.
 
 #include "FirmwareUpdate.h"
 

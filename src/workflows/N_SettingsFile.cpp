@@ -101,11 +101,9 @@ TPacketArray TSettingsFile::Parse(const char* data, std::size_t size) {
     return packets;
 }
 
-bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets,
-                               std::string* uncarriedId) const {
+bool TSettingsFile::TryFormat(const TPacketArray& packets, std::string& bytes, std::string* uncarriedId) {
     if (uncarriedId)
         uncarriedId->clear();
-    std::string bytes;
     try {
         bytes = Format(packets);
     } catch (const ESettingsFileValue& refused) {
@@ -113,6 +111,16 @@ bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& pack
             *uncarriedId = refused.ItemId();
         return false;
     }
+    return true;
+}
+
+bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& packets,
+                               std::string* uncarriedId) const {
+    std::string bytes;
+    return TryFormat(packets, bytes, uncarriedId) && SaveBytes(fileName, bytes);
+}
+
+bool TSettingsFile::SaveBytes(const QString& fileName, const std::string& bytes) {
     return BoundedFile::SaveWholeFile(fileName, QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 

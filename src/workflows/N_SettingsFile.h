@@ -60,6 +60,8 @@ public:
     // uncarriedId when given (and an empty id for any other failure).
     bool SaveToFile(const QString& fileName, const TPacketArray& packets,
                     std::string* uncarriedId = nullptr) const;
+    // The same for bytes made already (Format), written exactly as they are.
+    static bool SaveBytes(const QString& fileName, const std::string& bytes);
 
     // Reads the blocks of a regular file of at most kMaxSettingsFileSize bytes.
     // On failure packets is left untouched and false is returned (error, when
@@ -83,6 +85,9 @@ public:
     // item, when an item holds a byte the file cannot carry: such a file would
     // read back other than it was saved (cut at the Ctrl+Z, the value split).
     static std::string Format(const TPacketArray& packets);
+    // Format without the exception: false, with the item's id in uncarriedId
+    // when given, for an item the file cannot carry (bytes then untouched).
+    static bool TryFormat(const TPacketArray& packets, std::string& bytes, std::string* uncarriedId = nullptr);
 
     // The packets LoadFromFile gives for a file of these bytes. Never fails:
     // any bytes give at least one packet.

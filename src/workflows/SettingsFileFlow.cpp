@@ -42,22 +42,28 @@ QString SettingsFileRefusal(const TCatalogue& catalogue, const std::string& item
     return Lookup(QStringLiteral("UncarriedItem")).arg(QString::fromStdString(ConsoleDeviceText(itemId)));
 }
 
-bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
+bool SettingsFileBytes(const TCatalogue& catalogue, std::string& bytes, QString* error) {
     // A text the device's code page cannot carry would reach the file altered:
-    // nothing is written.
+    // nothing is made.
     if (const QString problem = catalogue.UnencodableTextMessage(); !problem.isEmpty()) {
         if (error)
             *error = problem;
         return false;
     }
     std::string refused;
-    if (TSettingsFile().SaveToFile(fileName, BuildSettingsPackets(catalogue), &refused)) {
-        catalogue.Changes().MarkUnmodified(); // what the pages hold is in the file now
+    if (TSettingsFile::TryFormat(BuildSettingsPackets(catalogue), bytes, &refused))
         return true;
-    }
-    if (!refused.empty() && error)
+    if (error)
         *error = SettingsFileRefusal(catalogue, refused);
     return false;
+}
+
+bool SaveSettingsFile(const TCatalogue& catalogue, const QString& fileName, QString* error) {
+    std::string bytes;
+    if (!SettingsFileBytes(catalogue, bytes, error) || !TSettingsFile::SaveBytes(fileName, bytes))
+        return false;
+    catalogue.Changes().MarkUnmodified(); // what the pages hold is in the file now
+    return true;
 }
 
 TSettingsFileRead ReadSettingsFile(const QString& fileName) {

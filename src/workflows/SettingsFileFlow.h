@@ -34,6 +34,13 @@ TPacketArray BuildSettingsPackets(const TCatalogue& catalogue);
 // shows, the item itself.
 QString SettingsFileRefusal(const TCatalogue& catalogue, const std::string& itemId);
 
+// The exact bytes a Save writes of the pages: groups 0 to 7 as a settings file.
+// False, with nothing made, when a text on the pages cannot be carried by the
+// device's code page or by the file (error then receives the translated message
+// naming the field). Every copy of the pages kept on disk (a settings file, an
+// entry of the archive) is made by this one function.
+bool SettingsFileBytes(const TCatalogue& catalogue, std::string& bytes, QString* error = nullptr);
+
 // Builds groups 0 to 7 from the pages and saves them (the pages then hold no
 // unsaved changes). False when a text on the pages cannot be carried by the
 // device's code page or by the file (error then receives the translated message

@@ -92,6 +92,7 @@ private slots:
         QTest::newRow("percent taken literally") << "%" << QStringList{"9_9%9"};
         QTest::newRow("underscore taken literally") << "9_9" << QStringList{"9_9%9"};
         QTest::newRow("both models") << "dev: n" << QStringList{"000111", "9_9%9"};
+        QTest::newRow("not across two of its texts") << "0042dev" << QStringList{};
         QTest::newRow("nothing") << "zzz" << QStringList{};
     }
     void search_matchesAnyIdentityTheDeviceHasShown() {

@@ -4,6 +4,7 @@
 #include "ArchiveBehaviour.h"
 #include "ArchiveLocation.h"
 #include "ArchiveRecorder.h"
+#include "RawDatabase.h"
 #include "SqliteBackend.h"
 
 #include <QCryptographicHash>
@@ -36,34 +37,6 @@ QByteArray FileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// Runs SQL on a file with a connection of the test's own.
-class RawDatabase {
-public:
-    explicit RawDatabase(const QString& path) : m_name(QStringLiteral("raw-%1").arg(++s_count)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        m_ok = db.open();
-    }
-    ~RawDatabase() {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool ok() const { return m_ok; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    bool exec(const QString& sql) {
-        QSqlQuery query(db());
-        return query.exec(sql);
-    }
-    QVariant value(const QString& sql) {
-        QSqlQuery query(db());
-        return query.exec(sql) && query.next() ? query.value(0) : QVariant();
-    }
-
-private:
-    static inline int s_count = 0;
-    QString m_name;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -235,6 +208,18 @@ private slots:
         SetSqlFault(&error, PostgresDialect(), sqlError, QStringLiteral("postgresql://db:5432/nconfig"));
         QCOMPARE(error.Fault, fault);
         QCOMPARE(error.Detail, text.section(QLatin1Char('\n'), 0, 0));
+    }
+
+    // Entries made one after the other (a read and its write, files imported
+    // together) keep their order, however fast they come.
+    void entries_madeInTurnKeepTheirOrder() {
+        QDateTime before;
+        for (int i = 0; i < 50; ++i) {
+            const TArchiveEntry entry = Entry(TArchiveOperation::Import, Identity("1"), "x");
+            QVERIFY(!before.isValid() || entry.TakenAt > before);
+            QCOMPARE(ArchiveTimeFromText(ArchiveTimestamp(entry.TakenAt)), entry.TakenAt);
+            before = entry.TakenAt;
+        }
     }
 
     void entry_damagedBytesAreNotHandedOut() {

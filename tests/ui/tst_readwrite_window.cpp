@@ -297,6 +297,7 @@ private slots:
             QTest::mouseClick(window.menuBar(), Qt::LeftButton, {},
                               window.menuBar()->actionGeometry(window.AboutMenuMmi).center());
             window.CompareWithFileMenuMmi->trigger();
+            window.ArchiveMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);

@@ -48,6 +48,17 @@ bool ConfigSession::Connect(const DeviceOptions& link) {
     return true;
 }
 
+void ConfigSession::SetArchive(const ArchiveOptions& options) {
+    m_archive = options.off ? nullptr : std::make_unique<ConsoleArchive>(options);
+    Flow.SetArchive(m_archive.get());
+}
+
+void ConfigSession::Close() {
+    Session.Close(Login.AccessCode());
+    if (m_archive)
+        m_archive->Flush();
+}
+
 bool ConfigSession::Read(const std::string& code, bool restore) {
     Login.SetAccessCode(code);
     Login.SetRememberAccessCode(true);

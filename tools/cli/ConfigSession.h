@@ -6,6 +6,7 @@
 
 #include "Catalogue.h"
 #include "ConfigurationFlow.h"
+#include "ConsoleArchive.h"
 #include "DeviceSession.h"
 #include "LoginState.h"
 #include "WorkflowHost.h"
@@ -53,8 +54,12 @@ public:
     // remembered, so the first attempt uses it without asking.
     bool Read(const std::string& code, bool restore);
 
+    // Entries of the archive for what the command does (none with --no-archive).
+    void SetArchive(const ArchiveOptions& options);
+
     // Over the remote link the device is restarted with the code now in force.
-    void Close() { Session.Close(Login.AccessCode()); }
+    // Then the archive keeps the entries of the command.
+    void Close();
 
 private:
     TCatalogueServices services();
@@ -67,6 +72,7 @@ public:
 private:
     THeadlessPages m_pages;
     ConsoleFlowHost m_host;
+    std::unique_ptr<ConsoleArchive> m_archive;
 
 public:
     TLoginState Login;

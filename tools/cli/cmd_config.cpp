@@ -7,6 +7,7 @@
 #include "Console.h"
 #include "ConfigSession.h"
 #include "ConfigurationFlow.h"
+#include "ConsoleArchive.h"
 #include "DeviceSession.h"
 #include "N_Language.h"
 #include "N_SettingsFile.h"
@@ -31,35 +32,38 @@ using cli::PrintError;
 const std::string kReadUsage =
     std::string("usage: nconfig-cli read (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
                 "                        [-o FILE.nst [--quiet] | --raw | --json] [--show-secrets]\n"
-                "                        [--timeout MS] [--wait SECONDS] [--verbose]\n"
+                "                        [--archive URL | --no-archive] [--timeout MS]\n"
+                "                        [--wait SECONDS] [--verbose]\n"
                 "\n"
                 "Asks the device for its identity and reads its whole configuration, as\n"
                 "Read in Nconfig does, then prints it as the pages show it: page by page,\n"
                 "group by group, each setting with its caption and its value as displayed\n"
                 "(in the language chosen in Nconfig; secrets masked). With -o it saves it\n"
                 "to FILE.nst exactly as Save in Nconfig would after that read, and says\n"
-                "what it wrote.\n"
+                "what it wrote. The archive keeps an entry of what was read.\n"
                 "\n") +
     cli::kAccessCodeUsage +
     std::string("  -o, --output FILE  the settings file to save\n"
                 "  --quiet            with -o: nothing said about the file written\n") +
-    cli::kOutputUsage +
+    cli::kOutputUsage + cli::kArchiveOptionsUsage +
     std::string("\n"
                 "Exit status 0 on success, 1 when the device or the file refuses (the\n"
-                "reason is printed), 2 for bad arguments.\n"
+                "reason is printed), 2 for bad arguments. An entry the archive could not\n"
+                "keep is said on stderr and does not change the exit status.\n"
                 "\n") +
     cli::kLinkOptionsUsage;
 
 const std::string kWriteUsage =
     std::string("usage: nconfig-cli write (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
-                "                         -i FILE.nst [--yes] [--force] [--dry-run] [--timeout MS]\n"
-                "                         [--verbose]\n"
+                "                         -i FILE.nst [--yes] [--force] [--dry-run]\n"
+                "                         [--archive URL | --no-archive] [--timeout MS] [--verbose]\n"
                 "\n"
                 "Writes the settings file FILE.nst to the device, as Open and Write in\n"
                 "Nconfig do: asks the device for its identity, reads its configuration,\n"
                 "opens the file onto the pages, checks the fields, prints the items that\n"
                 "will change (\"GROUP<TAB>ID<TAB>OLD<TAB>NEW\") and writes the six packets.\n"
-                "A refused field prints its reason and nothing is sent.\n"
+                "A refused field prints its reason and nothing is sent. The archive keeps\n"
+                "an entry of what the device held before and of what it holds after.\n"
                 "\n") +
     cli::kAccessCodeUsage +
     std::string("  -i, --input FILE   the settings file to write\n"
@@ -67,31 +71,36 @@ const std::string kWriteUsage =
                 "  --force            write also a file that does not fit the device (saved from\n"
                 "                     another model: what does not fit is listed, and refused\n"
                 "                     without this option)\n"
-                "  --dry-run          stop before writing: nothing is sent to the device\n"
-                "\n"
+                "  --dry-run          stop before writing: nothing is sent to the device\n") +
+    cli::kArchiveOptionsUsage +
+    std::string("\n"
                 "Exit status 0 on success, 1 when the device, the file or a check refuses\n"
-                "(the reason is printed), 2 for bad arguments.\n"
+                "(the reason is printed), 2 for bad arguments. An entry the archive could\n"
+                "not keep is said on stderr and does not change the exit status.\n"
                 "\n") +
     cli::kLinkOptionsUsage;
 
 const std::string kRestoreUsage =
     std::string("usage: nconfig-cli restore --port PORT --code NNNN --yes\n"
                 "                           [-o FILE.nst [--quiet] | --raw | --json] [--show-secrets]\n"
+                "                           [--archive URL | --no-archive]\n"
                 "                           [--timeout MS] [--verbose]\n"
                 "\n"
                 "Makes the device return to its factory settings, as Restore in Nconfig\n"
                 "does, and prints the configuration it answers with (as read does) or,\n"
                 "with -o, saves it to FILE.nst. Every setting of the device is lost:\n"
                 "--yes is required. As in Nconfig, a restore runs over a serial port\n"
-                "only, never over the remote link (--listen).\n"
+                "only, never over the remote link (--listen). The archive keeps an entry\n"
+                "of the factory settings.\n"
                 "\n") +
     cli::kAccessCodeUsage +
     std::string("  -o, --output FILE  the settings file to save\n"
                 "  --quiet            with -o: nothing said about the file written\n") +
-    cli::kOutputUsage +
+    cli::kOutputUsage + cli::kArchiveOptionsUsage +
     std::string("\n"
                 "Exit status 0 on success, 1 when the device or the file refuses (the\n"
-                "reason is printed), 2 for bad arguments.\n"
+                "reason is printed), 2 for bad arguments. An entry the archive could not\n"
+                "keep is said on stderr and does not change the exit status.\n"
                 "\n") +
     cli::kLinkOptionsUsage;
 
@@ -156,6 +165,7 @@ bool Save(const TCatalogue& catalogue, const std::string& file, bool quiet) {
 
 struct ConfigOptions {
     cli::DeviceOptions link;
+    cli::ArchiveOptions archive;
     std::string code;
     std::string input;
     std::string output;
@@ -168,8 +178,8 @@ struct ConfigOptions {
 
 std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& usage, bool input,
                                       ConfigOptions& out) {
-    const std::vector<std::string> known = {"code", input ? "input" : "output"};
-    std::vector<std::string> flags = {"yes"};
+    const std::vector<std::string> known = {"code", input ? "input" : "output", "archive"};
+    std::vector<std::string> flags = {"yes", "no-archive"};
     if (input) {
         flags.push_back("dry-run");
         flags.push_back("force");
@@ -205,7 +215,7 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     out.yes = options.has("yes");
     out.dryRun = options.has("dry-run");
     out.force = options.has("force");
-    return std::nullopt;
+    return cli::parseArchiveOptions(options, usage, out.archive);
 }
 
 // read and restore: the same command with and without the factory restore.
@@ -222,6 +232,7 @@ int ReadCommand(const cli::Args& args, bool restore) {
         return cli::usageError("restore: only over a serial port (--port), not over the remote link", usage);
 
     ConfigSession config(options.link.verbose, options.yes);
+    config.SetArchive(options.archive);
     if (!config.Connect(options.link))
         return cli::Failed;
     const bool read = config.Read(options.code, restore);
@@ -278,6 +289,7 @@ int WriteCommand(const cli::Args& args) {
         return *exit;
 
     ConfigSession config(options.link.verbose, options.yes);
+    config.SetArchive(options.archive);
     // The file first: a file that cannot be read costs the device nothing.
     const QString fileName = fileArgument(options.input);
     const TSettingsFileRead file = ReadSettingsFile(fileName);

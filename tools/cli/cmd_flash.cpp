@@ -7,6 +7,7 @@
 #include "Cli.h"
 #include "ConfigSession.h"
 #include "Console.h"
+#include "ConsoleArchive.h"
 #include "FirmwareBackup.h"
 #include "FirmwareUpdate.h"
 #include "N_Common.h"
@@ -30,8 +31,8 @@ using cli::PrintError;
 
 const std::string kUsage =
     std::string("usage: nconfig-cli flash (--port PORT | --listen [ADDR:]PORT) --code NNNN FILE.prg\n"
-                "                         [--backup FILE.nst | --no-backup] [--yes] [--timeout MS]\n"
-                "                         [--verbose]\n"
+                "                         [--backup FILE.nst | --no-backup] [--yes]\n"
+                "                         [--archive URL | --no-archive] [--timeout MS] [--verbose]\n"
                 "\n"
                 "Loads the firmware file FILE.prg into the device, as the firmware page of\n"
                 "Nconfig does. The file must be a valid firmware file whose name begins\n"
@@ -41,12 +42,14 @@ const std::string kUsage =
     cli::kAccessCodeUsage +
     std::string("  --backup FILE.nst  where the backup goes (see below)\n"
                 "  --no-backup        update without saving the configuration first\n"
-                "  --yes              do not ask for confirmation\n"
-                "\n"
+                "  --yes              do not ask for confirmation\n") +
+    cli::kArchiveOptionsUsage +
+    std::string("\n"
                 "Before the first packet is sent the device's configuration is read and\n"
                 "saved as a settings file, by default MODEL_SERIAL_DATE.nst in the current\n"
                 "folder (N20D_000123456_2024-05-31.nst; an existing file is not replaced:\n"
-                "_2, _3 ... is added). If that backup fails, nothing is sent.\n"
+                "_2, _3 ... is added). If that backup fails, nothing is sent. The archive\n"
+                "keeps an entry of the backup (and of the read), once the update is over.\n"
                 "\n"
                 "Shows the packets, bytes and time left while it runs: one redrawn line on a\n"
                 "terminal, plain lines otherwise. Exit status 0 when every packet was\n"
@@ -157,6 +160,7 @@ private:
 
 struct FlashOptions {
     cli::DeviceOptions link;
+    cli::ArchiveOptions archive;
     std::string code;
     std::string file;
     std::optional<std::string> backup; // the file asked for with --backup
@@ -166,7 +170,8 @@ struct FlashOptions {
 
 std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
     if (auto exit =
-            cli::parseDeviceOptions(args, kUsage, {"code", "backup"}, {"no-backup", "yes"}, out.link, true))
+            cli::parseDeviceOptions(args, kUsage, {"code", "backup", "archive"}, {"no-backup", "yes", "no-archive"},
+                                    out.link, true))
         return exit;
     const cli::Options& options = out.link.options;
     if (options.positional.size() != 1)
@@ -185,7 +190,7 @@ std::optional<int> parseFlashOptions(const cli::Args& args, FlashOptions& out) {
             return cli::usageError("--backup needs a file name", kUsage);
     }
     out.yes = options.has("yes");
-    return std::nullopt;
+    return cli::parseArchiveOptions(options, kUsage, out.archive);
 }
 
 bool confirmed(const std::string& model, const std::string& serial, const std::string& version,
@@ -225,6 +230,7 @@ int FlashCommand(const cli::Args& args) {
     }
 
     cli::ConfigSession config(options.link.verbose, options.yes);
+    config.SetArchive(options.archive);
     if (!config.Connect(options.link))
         return cli::Failed;
     const std::string modelText = StatusItem(config.Session, "000");

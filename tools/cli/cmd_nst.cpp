@@ -7,9 +7,9 @@
 #include "DeviceIdentity.h"
 #include "HeadlessCatalogue.h"
 #include "N_SettingsFile.h"
-#include "SettingsCompare.h"
 #include "SettingsFileFlow.h"
 #include "SettingsDisplay.h"
+#include "SettingsText.h"
 #include "ShownSettings.h"
 #include "TextCodec.h"
 
@@ -61,12 +61,6 @@ bool load(const std::string& path, TPacketArray& packets) {
     return false;
 }
 
-std::string groupName(char group) {
-    if (group >= '0' && group <= '9')
-        return std::string("group ") + group;
-    return "no group (first id starts " + ConsoleDeviceText(std::string(1, group), true) + ", not read when opened)";
-}
-
 void dumpRaw(const TPacketArray& packets) {
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const TPacketDataArray& items = packets[i].Items;
@@ -76,7 +70,7 @@ void dumpRaw(const TPacketArray& packets) {
             continue;
         }
         const std::string& firstId = items.front().Id;
-        std::cout << groupName(firstId[0]) << ", " << items.size()
+        std::cout << cli::SettingsGroupName(firstId[0]) << ", " << items.size()
                   << (items.size() == 1 ? " item\n" : " items\n");
         for (const TPacketData& item : items)
             std::cout << ConsoleDeviceText(item.Id, false) << '\t' << ConsoleDeviceText(item.Value, false) << '\n';
@@ -193,31 +187,6 @@ int dump(const cli::Args& args) {
     return dumpShown(options, packets);
 }
 
-void diffRaw(const std::vector<TSettingsDifference>& differences) {
-    char group = 0;
-    bool first = true;
-    for (const TSettingsDifference& d : differences) {
-        if (first || d.group != group) {
-            std::cout << groupName(d.group) << ":\n";
-            group = d.group;
-            first = false;
-        }
-        const std::string id = ConsoleDeviceText(d.id, false);
-        switch (d.kind) {
-        case TSettingsDifference::Changed:
-            std::cout << "  changed " << id << ": " << ConsoleDeviceText(d.left, true) << " -> "
-                      << ConsoleDeviceText(d.right, true) << '\n';
-            break;
-        case TSettingsDifference::Removed:
-            std::cout << "  removed " << id << ": " << ConsoleDeviceText(d.left, true) << '\n';
-            break;
-        case TSettingsDifference::Added:
-            std::cout << "  added   " << id << ": " << ConsoleDeviceText(d.right, true) << '\n';
-            break;
-        }
-    }
-}
-
 int diff(const cli::Args& args) {
     NstOptions options;
     if (auto exit = parseNst(args, 2, "nst diff needs two FILES", options))
@@ -225,29 +194,11 @@ int diff(const cli::Args& args) {
     TPacketArray a, b;
     if (!load(options.files[0], a) || !load(options.files[1], b))
         return cli::Usage;
-    const std::vector<TSettingsDifference> differences = CompareSettings(a, b);
-    const int exit = differences.empty() ? cli::Ok : cli::Failed;
-    if (options.shown.output == cli::Output::Raw) {
-        diffRaw(differences);
-        return exit;
-    }
-    FilePages console;
-    THeadlessCatalogue left(options.model, options.version);
-    THeadlessCatalogue right(options.model, options.version);
-    left.Open(a);
-    right.Open(b);
-    const std::vector<TShownDifference> shown =
-        ShowDifferences(differences, left.Catalogue(), right.Catalogue(), options.shown.showSecrets);
-    if (options.shown.output == cli::Output::Json) {
-        cli::PrintJson({{QStringLiteral("left"), QString::fromLocal8Bit(options.files[0].c_str())},
-                        {QStringLiteral("right"), QString::fromLocal8Bit(options.files[1].c_str())},
-                        {QStringLiteral("model"), TextCodec::toQString(ModelName(options.model))},
-                        {QStringLiteral("version"), TextCodec::toQString(VersionNumber(options.version))},
-                        {QStringLiteral("differences"), cli::DifferencesJson(shown)}});
-        return exit;
-    }
-    cli::PrintDifferences(std::cout, shown, TSettingsDisplay(left.Catalogue()).Pages());
-    return exit;
+    std::optional<FilePages> console;
+    if (options.shown.output != cli::Output::Raw)
+        console.emplace();
+    return cli::PrintSettingsDiff(a, b, {options.shown, options.model, options.version, qs(options.files[0]),
+                                         qs(options.files[1])});
 }
 
 int nstCommand(const cli::Args& args) {
