@@ -52,7 +52,7 @@ QString ReportFileSource(const QString& fileName) {
 
 QString ReportArchiveSource(const TArchiveEntry& entry) {
     return Lookup(QStringLiteral("ReportSourceArchive"))
-        .arg(entry.Id.left(TArchive::kMinIdPrefix), ArchiveOperationName(entry.Operation),
+        .arg(entry.Id.left(TArchive::kMinIdPrefix), ArchiveOperationText(entry.Operation),
              ReportDateTime(entry.TakenAt.toLocalTime()), entry.Operator);
 }
 

@@ -54,7 +54,8 @@ void AddReportChanges(TReport& report, const TCatalogue& pages, const TPacketArr
 // The texts the report shows for a source, translated.
 // "site.nst" (its name, without the folder).
 QString ReportFileSource(const QString& fileName);
-// "archive entry 1a2b3c4d (read on 4 March 2026 14:22 by anna)".
+// "archive entry 1a2b3c4d (Read on 2026-03-04 14:22 by anna)", the operation
+// in the language in force.
 QString ReportArchiveSource(const TArchiveEntry& entry);
 
 // The version of the tool that makes reports, and its name, for the footer.

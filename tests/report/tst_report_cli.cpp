@@ -160,7 +160,8 @@ private slots:
         const QString text = Words(PdfText(pdf));
         for (const QString& part :
              {QStringLiteral("Serial number 000777001"), QStringLiteral("IMEI 356938035643809"),
-              QStringLiteral("Firmware version 1.27"), QStringLiteral("archive entry ") + after.Id.left(8),
+              QStringLiteral("Firmware version 1.27"), QStringLiteral("archive entry ") + after.Id.left(8) + QStringLiteral(" (Write on"),
+              QStringLiteral("from archive entry ") + before.Id.left(8) + QStringLiteral(" (Read on"),
               QStringLiteral("Changes"), QStringLiteral("APN 1 old.apn internet")})
             QVERIFY2(text.contains(part), qPrintable(part));
     }
