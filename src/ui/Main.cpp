@@ -246,6 +246,12 @@ void TMainFormFrm::CreateStatusBar(QWidget* parent) {
     NoLangRemotePeerLab->setContentsMargins(4, 0, 4, 0);
     NoLangRemotePeerLab->hide();
     row->addWidget(NoLangRemotePeerLab);
+    NoLangArchiveWaitingLab = MakeNamed<QLabel>(bar, "NoLangArchiveWaitingLab");
+    NoLangArchiveWaitingLab->setFrameShape(QFrame::StyledPanel);
+    NoLangArchiveWaitingLab->setFrameShadow(QFrame::Sunken);
+    NoLangArchiveWaitingLab->setContentsMargins(4, 0, 4, 0);
+    NoLangArchiveWaitingLab->hide();
+    row->addWidget(NoLangArchiveWaitingLab);
     row->addSpacing(6);
     ConnectedLab = MakeNamed<QLabel>(bar, "ConnectedLab");
     ConnectedLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -377,7 +383,11 @@ void TMainFormFrm::FormCreate() {
     // archive, unless the Program option says otherwise.
     m_archive = std::make_unique<TWindowArchive>(NoLangArchiveLab,
                                                  [this] { return MainTbs->AutoArchiveChk()->isChecked(); });
+    m_archive->SetWaitingLabel(NoLangArchiveWaitingLab);
     m_flow->SetArchive(m_archive.get());
+    // Entries a shared archive did not take in an earlier session are counted
+    // once the window is up (from the local spool: no server is asked).
+    QTimer::singleShot(0, m_archive.get(), &TWindowArchive::CountWaiting);
 
     connect(ComportTbs->ChooseLanguageCmb(), &QComboBox::currentIndexChanged, this,
             [this](int) { ChooseLanguageCmbChange(); });
@@ -767,6 +777,7 @@ void TMainFormFrm::ChooseLanguageCmbChange() {
     m_connections->Retranslate();
     m_connections->UpdateRemoteStatus();
     m_catalogue->Retranslate();
+    m_archive->Retranslate();
     UpdateWindowTitle(); // the caption again, with its mark of changes
 }
 

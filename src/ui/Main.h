@@ -181,6 +181,7 @@ public:
     QLabel* NoLangStatusMessageLab = nullptr;
     QTimer* StatusMessageTmr = nullptr;
     QLabel* NoLangRemotePeerLab = nullptr; // the remote link's state; hidden in the direct mode
+    QLabel* NoLangArchiveWaitingLab = nullptr; // entries waiting for the shared archive; hidden when none
     // The archive's line under the panels: what it holds of the device
     // connected, or why an entry was not kept.
     TElidedLabel* NoLangArchiveLab = nullptr;

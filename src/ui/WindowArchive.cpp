@@ -2,6 +2,9 @@
 
 #include "ArchiveSettings.h"
 #include "ElidedLabel.h"
+#include "N_Language.h"
+
+#include <QLabel>
 
 TWindowArchive::TWindowArchive(TElidedLabel* line, std::function<bool()> automatic, QObject* parent)
     : QObject(parent), m_line(line), m_automatic(std::move(automatic)) {}
@@ -14,6 +17,7 @@ TArchiveRecorder& TWindowArchive::EnsureRecorder() {
             [](TArchiveError* error) { return ResolveArchive(std::nullopt, error); });
         connect(m_recorder.get(), &TArchiveRecorder::Recorded, this, &TWindowArchive::OnRecorded);
         connect(m_recorder.get(), &TArchiveRecorder::Summarized, this, &TWindowArchive::OnSummarized);
+        connect(m_recorder.get(), &TArchiveRecorder::WaitingChanged, this, &TWindowArchive::OnWaiting);
     }
     return *m_recorder;
 }
@@ -43,6 +47,32 @@ void TWindowArchive::DeviceIdentified(const QString& serial) {
     }
     m_serial = serial;
     EnsureRecorder().Summarize(serial);
+    // nconfig-cli archive sync may have delivered what waited meanwhile.
+    CountWaiting();
+}
+
+void TWindowArchive::CountWaiting() {
+    if (!m_recorder) {
+        // Before the archive's first use: only a shared archive has a spool.
+        TArchiveError unresolved; // said when an entry is kept, not here
+        const std::optional<TArchiveLocation> location = ResolveArchive(std::nullopt, &unresolved);
+        if (!location || location->Kind != TArchiveLocation::TKind::PostgreSql)
+            return;
+    }
+    EnsureRecorder().CountWaiting();
+}
+
+void TWindowArchive::OnWaiting(qint64 waiting) {
+    m_waiting = waiting;
+    Retranslate();
+}
+
+void TWindowArchive::Retranslate() {
+    if (!m_waitingLabel)
+        return;
+    m_waitingLabel->setText(Lookup(QStringLiteral("ArchiveWaiting")).arg(m_waiting));
+    m_waitingLabel->setToolTip(Lookup(QStringLiteral("ArchiveWaitingHint")));
+    m_waitingLabel->setVisible(m_waiting > 0);
 }
 
 void TWindowArchive::DeviceGone() {

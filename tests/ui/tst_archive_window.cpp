@@ -36,6 +36,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -357,6 +360,50 @@ private slots:
         QCOMPARE(window.StatusSNPanel->text() == QLatin1String("N05-7"), opened);
         changes.Check();
         QCOMPARE(changes.Modified(), !opened);
+    }
+
+    // A shared archive out of reach: the entries wait on this computer and the
+    // status bar counts them, in this session and the next; when none wait
+    // (delivered) the count goes.
+    void waitingEntries_areCountedInTheStatusBar() {
+        QTcpServer probe; // a loopback port nobody listens on: refused at once
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        ScopedEnvironment data("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath("data")));
+        ScopedEnvironment url("NCONFIG_ARCHIVE",
+                              QStringLiteral("postgresql://tech@127.0.0.1:%1/archive").arg(port).toUtf8());
+        const QByteArray configuration = DeviceConfiguration(EmulatorFamily::N05, "0042");
+        {
+            TMainFormFrm window;
+            QVERIFY(!window.NoLangArchiveWaitingLab->isVisibleTo(&window));
+            for (const char* serial : {"N05-1", "N05-2"})
+                window.WindowArchive()->Record(MakeArchiveEntry(TArchiveOperation::Read,
+                                                                Identity(serial, "Dev: N05", "Ver: 1.10", "42"),
+                                                                configuration, QStringLiteral("Ann"),
+                                                                QStringLiteral("pc")));
+            QTRY_COMPARE_WITH_TIMEOUT(window.NoLangArchiveWaitingLab->text(), Text("ArchiveWaiting").arg(2), 15000);
+            QVERIFY(window.NoLangArchiveWaitingLab->isVisibleTo(&window));
+            UseLanguage(QStringLiteral("Deutsch"));
+            window.WindowArchive()->Retranslate();
+            QCOMPARE(window.NoLangArchiveWaitingLab->text(), Text("ArchiveWaiting").arg(2));
+            UseLanguage(QStringLiteral("English"));
+        }
+        TMainFormFrm window;
+        QTRY_COMPARE_WITH_TIMEOUT(window.NoLangArchiveWaitingLab->text(), Text("ArchiveWaiting").arg(2), 15000);
+        QVERIFY(window.NoLangArchiveWaitingLab->isVisibleTo(&window));
+        const TArchiveLocation location = *ParseArchiveUrl(qEnvironmentVariable("NCONFIG_ARCHIVE"));
+        {
+            // What a delivery (nconfig-cli archive sync, here or elsewhere) leaves.
+            QSqlDatabase spool = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("emptied"));
+            spool.setDatabaseName(location.SpoolPath);
+            QVERIFY(spool.open());
+            QSqlQuery remove(spool);
+            QVERIFY(remove.exec(QStringLiteral("DELETE FROM nconfig_entry")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("emptied"));
+        window.WindowArchive()->DeviceIdentified(QStringLiteral("N05-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.NoLangArchiveWaitingLab->isVisibleTo(&window), 15000);
     }
 
     void archiveWindow_withoutArchiveSaysSo() {
