@@ -425,6 +425,10 @@ void TMainFormFrm::FormDestroy() {
     m_archive.reset(); // after the entries handed over are kept
     m_firmware.reset();
     m_settingsFileFlow.reset();
+    // Destroying a shown window hides it, which takes the focus from the port
+    // field: its reaction would then reach the link freed below.
+    delete m_connections;
+    m_connections = nullptr;
     {
         std::lock_guard<std::mutex> lock(LinkLock());
         SetDataCommunication(nullptr);

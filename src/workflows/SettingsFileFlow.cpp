@@ -156,7 +156,7 @@ QStringList SettingsFileMisfits(const TCatalogue& catalogue, const TPacketArray&
                 const std::size_t length = item.Value.size();
                 if (id == "000") {
                     if (item.Value != model)
-                        out << text("FitOtherModel").arg(TextCodec::toQString(item.Value));
+                        out << text("FitOtherModel").arg(TextCodec::toQString(ModelName(item.Value)));
                 } else if (id == "001" || id == "002" || id == "003") {
                     // The rest of a device's identity says nothing about the fit.
                 } else if (!written.count(id)) {
@@ -196,7 +196,7 @@ QStringList SettingsFileMisfits(const TCatalogue& catalogue, const TPacketArray&
 
 QString SettingsFileMisfitText(const TCatalogue& catalogue, const QStringList& misfits,
                                const std::function<QString(const QString&)>& lookup) {
-    QString text = lookup(QStringLiteral("FileDoesNotFit")).arg(TextCodec::toQString(catalogue.ModelText()));
+    QString text = lookup(QStringLiteral("FileDoesNotFit")).arg(TextCodec::toQString(ModelName(catalogue.ModelText())));
     for (const QString& misfit : misfits)
         text += QStringLiteral("\n- ") + misfit;
     return text;

@@ -580,7 +580,7 @@ private slots:
             const QList<ScriptedPrompts::Shown> asked = m_prompts->of(QStringLiteral("confirm"));
             QCOMPARE(asked.size(), 1);
             QCOMPARE(asked.first().defaultButton, QStringLiteral("No"));
-            QVERIFY(asked.first().text.startsWith(Text("FileDoesNotFit").arg(QStringLiteral("Dev: N20D"))));
+            QVERIFY(asked.first().text.startsWith(Text("FileDoesNotFit").arg(QStringLiteral("N20D"))));
             QVERIFY(asked.first().text.endsWith(Text("OpenAnyway")));
             QCOMPARE(asked.first().text.count(QStringLiteral("\n- ")), 8);
         }

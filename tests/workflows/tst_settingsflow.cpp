@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("a foreign first line") << QByteArray("Hello\r\n000Dev: X\r\n\r\n100Office\r\n");
         QTest::newRow("one foreign line among settings") << QByteArray("010FFFF\r\n0110000\r\nabcdef\r\n");
         QTest::newRow("lower-case hexadecimal is none of ours") << QByteArray("5a1011130010\r\n");
-        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
     }
     void open_whatIsNoSettingsFile_isRefused() {
         QFETCH(QByteArray, contents);
