@@ -18,3 +18,13 @@ function(nconfig_add_test)
     add_dependencies(${T_NAME} nconfig_language_file)
   endif()
 endfunction()
+
+# nconfig_test_runs_tools(TEST): the test runs the built nconfig-cli and
+# nconfig-devsim (beside it in bin/), so they are built before it.
+function(nconfig_test_runs_tools test)
+  foreach(tool nconfig-cli nconfig-devsim)
+    if(TARGET ${tool})
+      add_dependencies(${test} ${tool})
+    endif()
+  endforeach()
+endfunction()

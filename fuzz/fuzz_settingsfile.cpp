@@ -11,14 +11,12 @@
 // settings file at all, and what of it does not fit the model on the pages.
 // Run: build-fuzz/bin/fuzz_settingsfile -max_total_time=180 fuzz/corpus-run
 
-#include "Catalogue.h"
+#include "FuzzPages.h"
 #include "N_SettingsFile.h"
 #include "SettingsCompare.h"
 #include "SettingsFileFlow.h"
 
-#include <QApplication>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -26,63 +24,32 @@ bool blank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-// The pages live until the process ends and are never torn down: the font
-// caches Qt fills while they are created are freed by no destructor that runs
-// in time for the leak check at exit, which would otherwise blame the last input.
-TCatalogue& Catalogue() {
-    static int argc = 1;
-    static char name[] = "fuzz_settingsfile";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    static THeadlessPages* pages = new THeadlessPages;
-    // No host lookups while fuzzing: every name is unresolvable.
-    static TCatalogue* catalogue = new TCatalogue(
-        pages->Controls(),
-        // Texts with places for their arguments, as the language file's have.
-        {[](const QString& key) { return key + QStringLiteral(" %1 %2"); }, {}, {},
-         [](const QString&) { return QStringLiteral("0"); }},
-        app);
-    return *catalogue;
-}
-
 } // namespace
 
-// Fontconfig keeps a few blocks of its own configuration past the end of the
-// process; they are no fault of the code under test.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+NCONFIG_FUZZ_IGNORE_FONTCONFIG_LEAKS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const TPacketArray packets = TSettingsFile::Parse(reinterpret_cast<const char*>(data), size);
-    check(!packets.empty());
+    FuzzCheck(!packets.empty());
     TPacketArray expected;
     for (const TPacket& packet : packets) {
-        check(packet.Command == "F3");
+        FuzzCheck(packet.Command == "F3");
         TSettingsFile::NewPacket(expected);
         for (const TPacketData& item : packet.Items) {
-            check(item.Id.size() == 3);
+            FuzzCheck(item.Id.size() == 3);
             const std::string line = item.Id + item.Value;
-            check(line.find_first_of(std::string("\r\n\x1A", 3)) == std::string::npos);
-            check(!blank(line.front()) && !blank(line.back()));
+            FuzzCheck(line.find_first_of(std::string("\r\n\x1A", 3)) == std::string::npos);
+            FuzzCheck(!blank(line.front()) && !blank(line.back()));
             if (item.Id != "012")
                 expected.back().Items.push_back(item);
         }
     }
     TSettingsFile::NewPacket(expected);
-    check(TSettingsFile::Parse(TSettingsFile::Format(packets)) == expected);
+    FuzzCheck(TSettingsFile::Parse(TSettingsFile::Format(packets)) == expected);
 
     // Texts with places for their arguments, as the language file's have.
     const auto lookup = [](const QString& key) { return key + QStringLiteral(" %1 %2 %3"); };
-    TCatalogue& catalogue = Catalogue();
+    TCatalogue& catalogue = FuzzPages();
     // Whether it is a settings file at all, and what of it does not fit the
     // pages (whatever model an earlier input left on them), as every opener checks.
     if (TSettingsFile::HoldsSettings(packets))
@@ -92,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<TSettingsDifference> differences = ComparePagesWithFile(catalogue, packets);
     for (const TSettingsDifference& d : differences)
-        check(d.group >= '0' && d.group <= '7');
+        FuzzCheck(d.group >= '0' && d.group <= '7');
     // Each side as its pages show it: the file on pages of its own.
-    check(ShowPagesAgainstFile(differences, catalogue, packets).size() == differences.size());
+    FuzzCheck(ShowPagesAgainstFile(differences, catalogue, packets).size() == differences.size());
     TakeOver(catalogue, differences);
     return 0;
 }

@@ -117,23 +117,25 @@ TMainPage::TMainPage(QWidget* parent) : QWidget(parent) {
     right->addStretch(1);
 
     // The tool's own options for this device, across the page below the
-    // device's settings: two check boxes in a row, the archive's under them,
+    // device's settings: the check boxes two to a row, the archive's under them,
     // then the factory restore.
     QGroupBox* options = FieldGroup(this, "OptionsGrp", &grid);
     m_saveAccessCodeChk = MakeNamed<QCheckBox>(this, "SaveAccessCodeChk");
     m_readAfterConnectChk = MakeNamed<QCheckBox>(this, "ReadAfterConnectChk");
+    m_verifyAfterWriteChk = MakeNamed<QCheckBox>(this, "VerifyAfterWriteChk");
     grid->addWidget(m_saveAccessCodeChk, 0, 0);
     grid->addWidget(m_readAfterConnectChk, 0, 1);
+    grid->addWidget(m_verifyAfterWriteChk, 1, 0);
     m_autoArchiveChk = MakeNamed<QCheckBox>(this, "AutoArchiveChk");
     m_autoArchiveChk->setChecked(true);
-    grid->addWidget(m_autoArchiveChk, 1, 0, 1, 3);
+    grid->addWidget(m_autoArchiveChk, 2, 0, 1, 3);
     auto* restoreLab = MakeNamed<QLabel>(this, "RestoreDefaultsSettingsLab");
     m_restoreBtn = MakeNamed<QPushButton>(this, "RestoreBtn");
     m_restoreBtn->setEnabled(false);
     m_restoreBtn->setMinimumWidth(100);
     restoreLab->setBuddy(m_restoreBtn);
-    grid->addWidget(restoreLab, 2, 0);
-    grid->addWidget(m_restoreBtn, 2, 1, Qt::AlignLeft);
+    grid->addWidget(restoreLab, 3, 0);
+    grid->addWidget(m_restoreBtn, 3, 1, Qt::AlignLeft);
     grid->setHorizontalSpacing(3 * kPageSpacing);
     grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 0);

@@ -65,6 +65,7 @@ public:
     // The tool's preferences.
     QCheckBox* SaveAccessCodeChk() const { return m_saveAccessCodeChk; }
     QCheckBox* ReadAfterConnectChk() const { return m_readAfterConnectChk; }
+    QCheckBox* VerifyAfterWriteChk() const { return m_verifyAfterWriteChk; }
     // Whether every successful read, write, restore and backup keeps an entry
     // in the archive (on unless switched off).
     QCheckBox* AutoArchiveChk() const { return m_autoArchiveChk; }
@@ -111,6 +112,7 @@ private:
     QLabel* m_timesLab;
     QCheckBox* m_saveAccessCodeChk;
     QCheckBox* m_readAfterConnectChk;
+    QCheckBox* m_verifyAfterWriteChk;
     QCheckBox* m_autoArchiveChk;
     QPushButton* m_restoreBtn;
 };

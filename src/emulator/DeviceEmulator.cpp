@@ -138,7 +138,7 @@ bool DeviceEmulator::injectFault(const std::string& name, int n, int param, cons
         {"renumber", EmulatorFault::Renumber}, {"wrong", EmulatorFault::Wrong},
         {"crcerror", EmulatorFault::CrcError}, {"recount", EmulatorFault::Recount},
         {"command", EmulatorFault::Command},
-        {"status", EmulatorFault::Status},
+        {"status", EmulatorFault::Status},   {"unplug", EmulatorFault::Unplug},
     };
     for (const auto& [faultName, fault] : kNames)
         if (name == faultName) {
@@ -304,7 +304,11 @@ std::vector<TByteArray> DeviceEmulator::answerPacket(EmulatorRequest& request) {
         }
         out.push_back(readPacket(next));
     } else if (command == "F4") {
-        storeItems(p.Items);
+        TPacketDataArray taken = p.Items;
+        std::erase_if(taken, [this](const TPacketData& item) {
+            return std::find(m_keptItems.begin(), m_keptItems.end(), item.Id) != m_keptItems.end();
+        });
+        storeItems(taken);
         out.push_back(BuildReply("OK"));
     } else if (command == "FA") {
         m_firmwareVersion = p.Items.empty() ? std::string() : p.Items.front().Id + p.Items.front().Value;
@@ -372,6 +376,12 @@ std::vector<EmulatorReply> DeviceEmulator::applyFaults(std::vector<TByteArray> r
                 continue;
             case EmulatorFault::Silent:
                 m_silent = true;
+                continue;
+            case EmulatorFault::Unplug:
+                // Nothing is answered any more: the line itself is gone.
+                m_silent = true;
+                reply.unplug = true;
+                out.push_back(std::move(reply));
                 continue;
             case EmulatorFault::Delay:
                 reply.delayMs = due->param;

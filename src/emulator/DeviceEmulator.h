@@ -41,11 +41,13 @@ enum class EmulatorFault : std::uint8_t {
     Recount,  // the reply carries the packet count `param` instead of its own
     Command,  // the reply carries the command `text` instead of its own, items and numbers kept
     Status,   // a status reply "F1" (1 of 1) is sent once more, just before the reply
+    Unplug,   // the reply is not sent and the line goes away, as an unplugged cable or adapter
 };
 
 struct EmulatorReply {
     std::vector<TByteArray> pieces; // one piece, or two when split; each piece is one transfer
     int delayMs = 0;                // before the first piece
+    bool unplug = false;            // no piece: the line goes away here (the Unplug fault)
 };
 
 struct EmulatorRequest {
@@ -127,9 +129,12 @@ public:
     // Renumber, the packet count for Recount; `text`: the command for Command.
     void injectFault(EmulatorFault fault, int n = 1, int param = 0, const std::string& text = {});
     // By name: "drop", "delay", "corrupt", "split", "abort", "silent", "renumber", "wrong",
-    // "crcerror", "recount", "command", "status". False for an unknown name.
+    // "crcerror", "recount", "command", "status", "unplug". False for an unknown name.
     bool injectFault(const std::string& name, int n = 1, int param = 0, const std::string& text = {});
     void clearFaults();
+    // A device that answers "OK" to a write but keeps its old value of the item
+    // (as a device whose memory for it failed would); reads report the old value.
+    void keepOldValue(const std::string& id) { m_keptItems.push_back(id); }
     // Go silent (or speak again) at once.
     void setSilent(bool silent) { m_silent = silent; }
     bool silent() const { return m_silent; }
@@ -178,4 +183,5 @@ private:
     TByteArray m_lastReply; // as built, before any fault
     std::deque<PendingFault> m_faults;
     bool m_silent = false;
+    std::vector<std::string> m_keptItems; // written items the device does not take
 };

@@ -507,14 +507,18 @@ void TConnections::fillPortList(const QList<TPortInfo>& ports) {
     combo->clear();
     for (const TPortInfo& info : ports) {
         combo->addItem(info.Demo ? PortDisplayName(kDemoPortName) : info.Name, info.Name);
-        QString tip = info.Description;
-        if (info.HasUsbIds)
-            tip += QStringLiteral(" (USB %1:%2)")
-                       .arg(info.VendorId, 4, 16, QLatin1Char('0'))
-                       .arg(info.ProductId, 4, 16, QLatin1Char('0'));
-        combo->setItemData(combo->count() - 1, tip.trimmed(), Qt::ToolTipRole);
+        combo->setItemData(combo->count() - 1, PortToolTip(info), Qt::ToolTipRole);
     }
     selectPortInUse();
+}
+
+QString TConnections::PortToolTip(const TPortInfo& info) {
+    QString tip = info.Description;
+    if (info.HasUsbIds)
+        tip += QStringLiteral(" (USB %1:%2)")
+                   .arg(info.VendorId, 4, 16, QLatin1Char('0'))
+                   .arg(info.ProductId, 4, 16, QLatin1Char('0'));
+    return tip.trimmed();
 }
 
 void TConnections::selectPortInUse() {

@@ -152,6 +152,8 @@ public:
     // What the port selector shows for a port name: the demo device by its
     // translated name, every other port by its name.
     static QString PortDisplayName(const QString& portName);
+    // What a port list says of a port beside its name: its description and USB ids.
+    static QString PortToolTip(const TPortInfo& info);
     // The port a text typed into the selector names: the demo device under its
     // translated or its own name, "COMn" in upper case on Windows, any other
     // text (a path or a device name) trimmed. Empty when the text cannot name a

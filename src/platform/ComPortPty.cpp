@@ -81,6 +81,11 @@ void TPtyEmulatorServer::Unplug() {
     m_master = -1;
 }
 
+void TPtyEmulatorServer::Unplugged() {
+    Unplug();
+    emit FaultUnplugged();
+}
+
 void TPtyEmulatorServer::onReadable() {
 #ifdef NCONFIG_HAVE_PTY
     std::uint8_t buffer[4096];

@@ -32,9 +32,12 @@ public:
 signals:
     // The tool's side closed the port or the line failed.
     void Hangup();
+    // The device's Unplug fault unplugged the line.
+    void FaultUnplugged();
 
 protected:
     bool WriteToTool(const TByteArray& bytes) override;
+    void Unplugged() override;
 
 private:
     void onReadable();

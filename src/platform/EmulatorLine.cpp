@@ -75,6 +75,10 @@ void TEmulatorLine::answer(const Pending& request) {
     qint64 start = std::max(nowUs(), request.dueUs + qint64(m_replyDelayMs) * 1000);
     for (const EmulatorReply& reply : replies) {
         start += qint64(reply.delayMs) * 1000;
+        if (reply.unplug) {
+            schedule({std::max(start, m_outFreeUs), Kind::Unplug, {}});
+            continue;
+        }
         for (std::size_t p = 0; p < reply.pieces.size(); ++p) {
             if (p > 0)
                 start += qint64(m_splitGapMs) * 1000;
@@ -120,6 +124,9 @@ void TEmulatorLine::runDue() {
             break;
         case Kind::Restart:
             Restarted();
+            break;
+        case Kind::Unplug:
+            Unplugged();
             break;
         }
     }

@@ -61,9 +61,12 @@ protected:
     // The device answered a restart ("FB") and the answer has left: a real device
     // now restarts.
     virtual void Restarted() {}
+    // The device's Unplug fault came due, after the replies before it left: the
+    // line goes away for the tool as an unplugged cable does.
+    virtual void Unplugged() {}
 
 private:
-    enum class Kind { ToDevice, ToTool, Restart };
+    enum class Kind { ToDevice, ToTool, Restart, Unplug };
     struct Pending {
         qint64 dueUs;
         Kind kind;

@@ -30,6 +30,9 @@ void EmulatorTransport::write(const TByteArray& bytes) {
     m_writes.push_back(bytes);
     for (EmulatorReply& reply : m_emulator->feed(bytes)) {
         int delay = reply.delayMs;
+        // The line goes away: the receiver gets the empty batch of a lost port.
+        if (reply.unplug)
+            enqueue({}, delay);
         for (TByteArray& piece : reply.pieces) {
             enqueue(std::move(piece), delay);
             delay = 0;

@@ -100,6 +100,11 @@ QString folder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/nconfig");
 }
 
+bool folderSet()
+{
+    return !folderOverride().isEmpty();
+}
+
 bool keyExists(const QString& key)
 {
     auto loc = locate(key);

@@ -20,6 +20,9 @@ namespace SettingsStore {
 // Tests point it at a temporary folder; NCONFIG_SETTINGS_DIR sets it for a whole process.
 void setFolder(const QString& folder);
 QString folder();
+// True when a folder was set (by setFolder or NCONFIG_SETTINGS_DIR): the store
+// is then that folder's INI files, also on Windows.
+bool folderSet();
 
 bool keyExists(const QString& key);
 

@@ -49,6 +49,8 @@ signals:
 protected:
     bool WriteToTool(const TByteArray& bytes) override;
     void Restarted() override;
+    // The Unplug fault: the connection is lost, as by Drop.
+    void Unplugged() override { Drop(); }
 
 private:
     void attempt();

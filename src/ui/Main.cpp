@@ -27,6 +27,7 @@
 #include "PageSettings.h"
 #include "PageTextSms.h"
 #include "Prompts.h"
+#include "ProvisionForm.h"
 #include "SectionTree.h"
 #include "SettingsFileFlow.h"
 #include "SettingsStore.h"
@@ -152,6 +153,9 @@ void TMainFormFrm::CreateMenu() {
     ArchiveMenuMmi = FileMenuMmi->addAction(QString());
     ArchiveMenuMmi->setObjectName(QStringLiteral("ArchiveMenuMmi"));
     connect(ArchiveMenuMmi, &QAction::triggered, this, &TMainFormFrm::ArchiveMenuMmiClick);
+    ProvisionMenuMmi = FileMenuMmi->addAction(QString());
+    ProvisionMenuMmi->setObjectName(QStringLiteral("ProvisionMenuMmi"));
+    connect(ProvisionMenuMmi, &QAction::triggered, this, &TMainFormFrm::ProvisionMenuMmiClick);
     NoNameMmi = FileMenuMmi->addSeparator();
     NoNameMmi->setObjectName(QStringLiteral("NoNameMmi"));
     ExitMenuMmi = FileMenuMmi->addAction(QString());
@@ -483,6 +487,8 @@ void TMainFormFrm::ReadPreferences() {
         m_login.SetRememberAccessCode(*remember);
     if (const auto readAfter = SettingsStore::readBool(kPreferencesKey, QStringLiteral("ReadAfterConnect")))
         MainTbs->ReadAfterConnectChk()->setChecked(*readAfter);
+    if (const auto verify = SettingsStore::readBool(kPreferencesKey, QStringLiteral("VerifyAfterWrite")))
+        MainTbs->VerifyAfterWriteChk()->setChecked(*verify);
     if (const auto archive = SettingsStore::readBool(kPreferencesKey, QStringLiteral("AutoArchive")))
         MainTbs->AutoArchiveChk()->setChecked(*archive);
     if (m_login.Remember())
@@ -496,6 +502,8 @@ void TMainFormFrm::WritePreferences() {
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("Remember"), m_login.Remember(), false);
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("ReadAfterConnect"),
                              MainTbs->ReadAfterConnectChk()->isChecked(), false);
+    SettingsStore::writeBool(kPreferencesKey, QStringLiteral("VerifyAfterWrite"),
+                             MainTbs->VerifyAfterWriteChk()->isChecked(), false);
     SettingsStore::writeBool(kPreferencesKey, QStringLiteral("AutoArchive"), MainTbs->AutoArchiveChk()->isChecked(),
                              false);
     if (m_login.Remember())
@@ -626,6 +634,8 @@ void TMainFormFrm::WireWorkflows() {
             [this, saySuccess] { saySuccess(m_flow->WriteBtnClick(), "SettingsWritten"); });
     connect(MainTbs->RestoreBtn(), &QPushButton::clicked, this,
             [this, saySuccess] { saySuccess(m_flow->RestoreBtnClick(), "FactorySettingsRestored"); });
+    connect(MainTbs->VerifyAfterWriteChk(), &QCheckBox::toggled, this,
+            [this](bool on) { m_flow->SetVerifyAfterWrite(on); });
     connect(Button1, &QPushButton::clicked, this, [this] { m_flow->Button1Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { m_flow->Button3Click(); });
     // Opens the port behind the window's back: its connection state and buttons
@@ -699,6 +709,14 @@ void TMainFormFrm::CompareWithFileMenuMmiClick() {
     if (WorkflowRunning())
         return;
     CompareWithSettingsFile(*m_catalogue, this);
+}
+
+void TMainFormFrm::ProvisionMenuMmiClick() {
+    // As the compare: never while a command waits for the device.
+    if (WorkflowRunning())
+        return;
+    ProvisionDevices(Connected() ? m_mainComPort->PortName() : QString(), m_login.AccessCode(),
+                     MainTbs->AutoArchiveChk()->isChecked(), this);
 }
 
 void TMainFormFrm::ArchiveMenuMmiClick() {

@@ -81,6 +81,8 @@ public:
     void OpenBtnClick();
     void OpenLastBtnClick();
     void CompareWithFileMenuMmiClick();
+    // Several devices at once from one template (its own dialog).
+    void ProvisionMenuMmiClick();
     // File > Archive...: the devices and their history; an entry onto the
     // pages, compared with them or saved as a settings file.
     void ArchiveMenuMmiClick();
@@ -142,6 +144,7 @@ public:
     // Controls, by their names.
     QMenu* FileMenuMmi = nullptr;
     QAction* CompareWithFileMenuMmi = nullptr;
+    QAction* ProvisionMenuMmi = nullptr;
     QAction* ArchiveMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;

@@ -82,7 +82,7 @@ TFlowResult TConfigurationFlow::ReadBtnClick() {
     if (!running)
         return TFlowResult::Busy;
     m_host.SetIdleTimer(false);
-    const TFlowResult result = ReadConfigurationInner(false);
+    const TFlowResult result = ReadConfigurationInner(TReadKind::Read);
     m_host.SetIdleTimer(true);
     return result;
 }
@@ -95,7 +95,15 @@ TFlowResult TConfigurationFlow::WriteBtnClick() {
     if (!m_login.SettingsRead())
         return TFlowResult::Refused;
     m_host.SetIdleTimer(false);
-    const TFlowResult result = ValidateConfigurationInner() ? WriteConfigurationInner() : TFlowResult::Refused;
+    TFlowResult result = ValidateConfigurationInner() ? WriteConfigurationInner() : TFlowResult::Refused;
+    if (result == TFlowResult::Done && m_verifyAfterWrite) {
+        std::vector<TSettingsDifference> differences;
+        result = VerifyLastWriteInner(differences);
+        if (!differences.empty()) {
+            m_host.EndWaitWindow();
+            m_host.ShowMessage(VerificationMessage(differences, m_catalogue));
+        }
+    }
     m_host.SetIdleTimer(true);
     return result;
 }
@@ -119,7 +127,7 @@ TFlowResult TConfigurationFlow::RestoreBtnClick() {
         return TFlowResult::Busy;
     if (!m_host.ConfirmRestore(Lookup("Confirm"), Lookup("ConfirmReset")))
         return TFlowResult::Cancelled;
-    return ReadConfigurationInner(true);
+    return ReadConfigurationInner(TReadKind::Restore);
 }
 
 void TConfigurationFlow::Button1Click() {
@@ -143,7 +151,7 @@ TFlowResult TConfigurationFlow::ReadConfiguration(bool restore) {
     TRunning running(*this);
     if (!running)
         return TFlowResult::Busy;
-    return ReadConfigurationInner(restore);
+    return ReadConfigurationInner(restore ? TReadKind::Restore : TReadKind::Read);
 }
 
 bool TConfigurationFlow::ValidateConfiguration() {
@@ -163,14 +171,22 @@ TFlowResult TConfigurationFlow::WriteConfiguration() {
     return WriteConfigurationInner();
 }
 
-TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
+TFlowResult TConfigurationFlow::VerifyLastWrite(std::vector<TSettingsDifference>& differences) {
+    TRunning running(*this);
+    if (!running)
+        return TFlowResult::Busy;
+    return VerifyLastWriteInner(differences);
+}
+
+TFlowResult TConfigurationFlow::ReadConfigurationInner(TReadKind kind) {
+    const bool restore = kind == TReadKind::Restore;
     m_catalogue.RestoreChannelLists();
     bool skipPrompt = m_login.Remember();
     bool remember = m_login.Remember();
     bool attemptFailed = false;
     TFlowResult result = TFlowResult::Failed;
     for (;;) {
-        if (!restore) {
+        if (kind == TReadKind::Read) {
             std::string candidate = m_login.Remember() ? m_login.AccessCode() : std::string(kDefaultAccessCode);
             if (skipPrompt) {
                 skipPrompt = false;
@@ -194,11 +210,13 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
         }
         attemptFailed = true;
         ShowStatusKey();
-        // A restore uses the code in force and asks nothing, so nothing could
-        // change for a second attempt: it ends after its first failure. The
-        // device may have restored itself all the same; Read shows what it holds.
-        if (restore) {
-            m_deviceCopy.reset();
+        // A restore and a read-back use the code in force and ask nothing, so
+        // nothing could change for a second attempt: they end after their first
+        // failure. The device may have restored itself all the same; Read shows
+        // what it holds.
+        if (kind != TReadKind::Read) {
+            if (restore)
+                m_deviceCopy.reset();
             break;
         }
     }
@@ -207,12 +225,38 @@ TFlowResult TConfigurationFlow::ReadConfigurationInner(bool restore) {
     m_catalogue.ProtocolCmbChange();
     if (result == TFlowResult::Done) {
         TakeDeviceCopy();
+        // The pages now hold what the device has, not what a write sent.
+        if (kind != TReadKind::ReadBack)
+            m_lastSent.reset();
         m_catalogue.Changes().MarkUnmodified(); // the pages show the device
         // The pages hold what the device holds: as a Save would write them now.
-        ArchivePages(m_archive, m_catalogue, restore ? TArchiveOperation::Restore : TArchiveOperation::Read);
+        // A read-back keeps an entry only when it finds otherwise than written
+        // (the write's entry already holds what it confirms).
+        if (kind != TReadKind::ReadBack)
+            ArchivePages(m_archive, m_catalogue, restore ? TArchiveOperation::Restore : TArchiveOperation::Read);
     }
     m_host.EndWaitWindow();
     return result;
+}
+
+TFlowResult TConfigurationFlow::VerifyLastWriteInner(std::vector<TSettingsDifference>& differences) {
+    differences.clear();
+    if (!m_lastSent)
+        return TFlowResult::Refused;
+    const TPacketArray sent = *m_lastSent;
+    if (ReadConfigurationInner(TReadKind::ReadBack) != TFlowResult::Done) {
+        m_host.ShowMessage(Lookup("VerifyReadFailed"));
+        return TFlowResult::Failed;
+    }
+    // The packets of the read just made, as the device sent them.
+    differences = WriteVerificationDifferences(sent, m_comm.ReceivedPackets,
+                                               m_lastSentCloud && m_catalogue.CloudServiceSelected());
+    if (differences.empty())
+        return TFlowResult::Done;
+    // The write's entry holds what was sent; the archive also learns what the
+    // device really holds, as read back.
+    ArchivePages(m_archive, m_catalogue, TArchiveOperation::Read);
+    return TFlowResult::Failed;
 }
 
 void TConfigurationFlow::TakeDeviceCopy() {
@@ -296,6 +340,17 @@ TConfigurationFlow::TWriteGroups TConfigurationFlow::BuildWriteGroups() const {
     return groups;
 }
 
+TPacketArray TConfigurationFlow::AsPackets(TWriteGroups groups) {
+    TPacketArray packets;
+    for (TPacketDataArray& items : groups)
+        if (!items.empty()) {
+            packets.emplace_back();
+            packets.back().Command = "F3";
+            packets.back().Items = std::move(items);
+        }
+    return packets;
+}
+
 bool TConfigurationFlow::SendGroups(TWriteGroups& sent) {
     for (int n = 1; n <= kWritePacketCount; ++n) {
         TPacketDataArray& items = sent[std::size_t(n - 1)];
@@ -340,11 +395,15 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         QElapsedTimer clock;
         clock.start();
         TWriteGroups sent;
+        // Decided as the builder of group 0 decides it.
+        const bool cloud = m_catalogue.CloudServiceSelected();
         const bool ok = SendGroups(sent);
         if (m_host.DebugVisible())
             m_host.AddDebugLine("Total settings write time: " + std::to_string(clock.elapsed()));
         if (ok) {
             UpdateDeviceCopyAfterWrite(sent);
+            m_lastSent = AsPackets(std::move(sent));
+            m_lastSentCloud = cloud;
             m_catalogue.Changes().MarkUnmodified(); // the device holds what the pages show
             SetSettingsRead(true);
             // What the device holds now: the pages it was written from.
@@ -358,6 +417,7 @@ TFlowResult TConfigurationFlow::WriteConfigurationInner() {
         // Packets the device accepted stay written; the next attempt starts again
         // with the first one. What the device holds now is not known.
         m_deviceCopy.reset();
+        m_lastSent.reset();
         m_host.EndWaitWindow();
         m_host.ShowMessage(Lookup("ErrorSettingsWriteFailed"));
     }

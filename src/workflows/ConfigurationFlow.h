@@ -11,11 +11,13 @@
 // wait for the device) is ignored.
 
 #include "PacketParser.h"
+#include "WriteVerification.h"
 
 #include <QString>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class IArchiveHook;
 class IWorkflowHost;
@@ -46,7 +48,9 @@ public:
     // Read with the access code question (unless a remembered code is tried first).
     TFlowResult ReadBtnClick();
     // Validation, then the write. Only after a read or write has succeeded: pages
-    // never filled from a device are not sent.
+    // never filled from a device are not sent. With verification after writing
+    // on, the device is then read back and what it holds otherwise is shown
+    // (the result is then Failed).
     TFlowResult WriteBtnClick();
     // The status query: the device's identity into the status bar.
     TFlowResult StatusBtnClick();
@@ -72,6 +76,20 @@ public:
     // The item lists of groups 0 to 5 as a write sends them (an empty list is not sent).
     using TWriteGroups = std::array<TPacketDataArray, kWritePacketCount>;
     TWriteGroups BuildWriteGroups() const;
+    // The groups as "F3" packets, one per group that is sent.
+    static TPacketArray AsPackets(TWriteGroups groups);
+
+    // ---- read-back verification
+    // Reads the device again with the code in force (no question, one attempt),
+    // as a read does (the pages then show what the device holds), and compares
+    // what it reports of groups 0 to 5 with what the last write sent. Done when
+    // the device holds all of it; Failed when the read failed (its reason shown)
+    // or the device reports items otherwise (in `differences`, nothing shown);
+    // Refused when nothing was written since the last read or restore.
+    TFlowResult VerifyLastWrite(std::vector<TSettingsDifference>& differences);
+    // Whether WriteBtnClick verifies (the window's program option; off at first).
+    void SetVerifyAfterWrite(bool on) { m_verifyAfterWrite = on; }
+    bool VerifyAfterWrite() const { return m_verifyAfterWrite; }
 
     // ---- login state
     // Full access unless an N20 family device was logged into with another code
@@ -102,7 +120,10 @@ public:
     // ForgetDeviceCopy was called (the link was closed: the next device may be
     // another one).
     const std::optional<TPacketArray>& DeviceCopy() const { return m_deviceCopy; }
-    void ForgetDeviceCopy() { m_deviceCopy.reset(); }
+    void ForgetDeviceCopy() {
+        m_deviceCopy.reset();
+        m_lastSent.reset();
+    }
 
 private:
     class TRunning;
@@ -115,8 +136,13 @@ private:
     // One attempt at sending the groups, each built as it goes out into `sent`;
     // false on the first refusal (shown).
     bool SendGroups(TWriteGroups& sent);
-    // The workflows, run inside a command that holds the running mark.
-    TFlowResult ReadConfigurationInner(bool restore);
+    // The workflows, run inside a command that holds the running mark. A read
+    // asks for the code (unless a remembered one is tried first) and asks again
+    // after a failure; a restore and a read-back use the code in force and end
+    // after their first failure.
+    enum class TReadKind { Read, Restore, ReadBack };
+    TFlowResult ReadConfigurationInner(TReadKind kind);
+    TFlowResult VerifyLastWriteInner(std::vector<TSettingsDifference>& differences);
     bool ValidateConfigurationInner();
     bool CheckBeforeSendingInner();
     TFlowResult WriteConfigurationInner();
@@ -131,5 +157,10 @@ private:
     IWorkflowHost& m_host;
     bool m_running = false;
     std::optional<TPacketArray> m_deviceCopy;
+    bool m_verifyAfterWrite = false;
+    // What the last successful write sent, and whether it chose the cloud
+    // service; nothing once a read or restore has replaced the pages.
+    std::optional<TPacketArray> m_lastSent;
+    bool m_lastSentCloud = false;
     IArchiveHook* m_archive = nullptr;
 };

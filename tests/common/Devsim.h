@@ -2,15 +2,35 @@
 // nconfig-devsim run beside the test, as the tool tests use it: the device's
 // port, and with a log the requests it got.
 
+#include "ComPortPty.h"
 #include "RunTool.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+// Why the tests that run nconfig-devsim on a pseudo-terminal cannot run here
+// (QSKIP it), or nullptr when they can.
+inline const char* DevsimUnavailable() {
+    if (!CliAndDevsimBuilt())
+        return "nconfig-cli or nconfig-devsim not built";
+    if (!TPtyEmulatorServer::Supported())
+        return "no pseudo-terminals on this system";
+    return nullptr;
+}
+
+// The value an item has in a logged request, or a null string.
+inline QString RequestItem(const QJsonObject& request, const QString& id) {
+    for (const QJsonValue& item : request.value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("id")).toString() == id)
+            return item.toObject().value(QStringLiteral("value")).toString();
+    return {};
+}
 
 // nconfig-devsim for the life of the object; port() is the path it printed.
 // With a log file every request it gets is logged there (one JSON object a line).

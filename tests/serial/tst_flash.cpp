@@ -56,10 +56,8 @@ class TestFlash : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (!CliAndDevsimBuilt())
-            QSKIP("nconfig-cli or nconfig-devsim not built");
-        if (!TPtyEmulatorServer::Supported())
-            QSKIP("no pseudo-terminals on this system");
+        if (const char* why = DevsimUnavailable())
+            QSKIP(why);
         m_settings = std::make_unique<TempSettings>();
         CreateTranslator();
         m_firmware = WriteFirmwareFile(m_dir, QStringLiteral("N20D_0109.prg"), 3);

@@ -988,11 +988,13 @@ private slots:
     void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
         TMainFormFrm window;
         const QList<QAction*> entries = window.FileMenuMmi->actions();
-        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.size(), 5);
         QCOMPARE(entries.at(0), window.CompareWithFileMenuMmi);
         QCOMPARE(entries.at(1), window.ArchiveMenuMmi);
-        QVERIFY(entries.at(2)->isSeparator());
-        QCOMPARE(entries.at(3), window.ExitMenuMmi);
+        QCOMPARE(entries.at(2), window.ProvisionMenuMmi);
+        QVERIFY(entries.at(3)->isSeparator());
+        QCOMPARE(entries.at(4), window.ExitMenuMmi);
+        QCOMPARE(window.ProvisionMenuMmi->text(), Lookup(QStringLiteral("ProvisionMenu")));
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
         QCOMPARE(window.ArchiveMenuMmi->text(), Lookup(QStringLiteral("ArchiveMenu")));
         window.CompareWithFileMenuMmi->trigger();

@@ -275,8 +275,8 @@ private slots:
         QCOMPARE(window.DataComm()->State, TCommState::Idle);
     }
 
-    // A function key pressed (or the compare chosen from the menu) while a read
-    // waits for the device does nothing.
+    // A function key pressed (or the compare or provisioning chosen from the
+    // menu) while a read waits for the device does nothing.
     void functionKeysDuringARead_startNothing() {
         DemoLink link;
         TMainFormFrm window;
@@ -298,6 +298,7 @@ private slots:
                               window.menuBar()->actionGeometry(window.AboutMenuMmi).center());
             window.CompareWithFileMenuMmi->trigger();
             window.ArchiveMenuMmi->trigger();
+            window.ProvisionMenuMmi->trigger();
         });
         QVERIFY(ClickAndWait(window.ReadBtn));
         QVERIFY(pressed);

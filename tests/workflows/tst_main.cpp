@@ -8,12 +8,13 @@ QObject* NewTestFirmwareUpdate();
 QObject* NewTestSettingsFile();
 QObject* NewTestSettingsFileFlow();
 QObject* NewTestSettingsRoundTrip();
+QObject* NewTestProvision();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int status = 0;
     for (auto make : {NewTestArchiveSettings, NewTestFirmwareUpdate, NewTestSettingsFile, NewTestSettingsFileFlow,
-                      NewTestSettingsRoundTrip}) {
+                      NewTestSettingsRoundTrip, NewTestProvision}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

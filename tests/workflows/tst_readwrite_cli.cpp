@@ -26,27 +26,13 @@
 
 #include <memory>
 
-namespace {
-
-// The value an item has in a request, or a null string.
-QString ItemValue(const QJsonObject& request, const QString& id) {
-    for (const QJsonValue& item : request.value(QStringLiteral("items")).toArray())
-        if (item.toObject().value(QStringLiteral("id")).toString() == id)
-            return item.toObject().value(QStringLiteral("value")).toString();
-    return {};
-}
-
-} // namespace
-
 class TestReadWriteCli : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
-        if (!CliAndDevsimBuilt())
-            QSKIP("nconfig-cli or nconfig-devsim not built");
-        if (!TPtyEmulatorServer::Supported())
-            QSKIP("no pseudo-terminals on this system");
+        if (const char* why = DevsimUnavailable())
+            QSKIP(why);
         m_settings = std::make_unique<TempSettings>();
         m_settings->shareWithTools();
         CreateTranslator();
@@ -344,7 +330,7 @@ private slots:
         QCOMPARE(writes.first().value(QStringLiteral("packet_number")).toInt(), 1);
         QCOMPARE(writes.first().value(QStringLiteral("packet_count")).toInt(), 6);
         QCOMPARE(writes.first().value(QStringLiteral("code")).toString(), QStringLiteral("123400"));
-        QCOMPARE(ItemValue(writes.first(), QStringLiteral("030")), apn == QLatin1String("<empty>") ? QString("") : apn);
+        QCOMPARE(RequestItem(writes.first(), QStringLiteral("030")), apn == QLatin1String("<empty>") ? QString("") : apn);
     }
 
     void restore_needsYesAndSavesTheFactorySettings() {

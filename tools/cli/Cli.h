@@ -12,7 +12,7 @@ using Handler = int (*)(const Args& args); // args after the command name
 
 struct Command {
     const char* name;
-    const char* summary;
+    const char* summary; // nullptr: not listed (a command other commands run)
     Handler handler;
 };
 

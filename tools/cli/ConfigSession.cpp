@@ -1,6 +1,7 @@
 #include "ConfigSession.h"
 
 #include "N_Language.h"
+#include "SettingsFileFlow.h"
 
 namespace cli {
 
@@ -17,6 +18,13 @@ void ConsoleFlowHost::ShowError(const QString& text) {
 }
 
 bool ConsoleFlowHost::Confirm(const QString& text) {
+    // A collector (the parent of a worker) hears of a question only when its
+    // answer stopped the command: the question is then the reason.
+    if (MessagesCollected()) {
+        if (!m_yes)
+            PrintError(ConsoleText(text));
+        return m_yes;
+    }
     PrintError(ConsoleText(text) + (m_yes ? " yes (--yes)" : " no: run with --yes to write anyway"));
     return m_yes;
 }
@@ -73,6 +81,35 @@ TCatalogueServices ConfigSession::services() {
     services.FullAccess = [this] { return Login.FullAccess(); };
     services.DeviceVersion = [this](const std::string& version) { Session.Comm().DeviceVersionField = version; };
     return services;
+}
+
+bool ConfigSession::PutFileOnPages(const TPacketArray& blocks, bool force) {
+    // A file of another model would reach the device decoded for this one
+    // (channels of another length, a longer key cut): refused unless forced.
+    const auto lookup = [](const QString& key) { return ::Lookup(key); };
+    if (const QStringList misfits = SettingsFileMisfits(Catalogue, blocks, lookup); !misfits.isEmpty() && !force) {
+        PrintError(ConsoleText(SettingsFileMisfitText(Catalogue, misfits, lookup)));
+        PrintError("nothing was written; --force writes the file all the same");
+        return false;
+    }
+    PutSettingsOnPages(Catalogue, blocks);
+    return true;
+}
+
+bool LoadSettingsArgument(const std::string& name, TPacketArray& blocks) {
+    const QString fileName = QString::fromLocal8Bit(name.c_str());
+    const TSettingsFileRead file = ReadSettingsFile(fileName);
+    if (file.Ok()) {
+        blocks = file.Blocks;
+        return true;
+    }
+    const auto lookup = [](const QString& key) { return ::Lookup(key); };
+    if (file.ErrorKey == QLatin1String("NotASettingsFile"))
+        PrintError(ConsoleText(SettingsFileReadMessage(file, fileName, lookup)));
+    else
+        PrintError(ConsoleText(::Lookup(file.ErrorKey)) + " (" + name +
+                   (file.Reason.isEmpty() ? std::string() : ": " + file.Reason.toStdString()) + ")");
+    return false;
 }
 
 } // namespace cli

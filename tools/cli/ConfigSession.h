@@ -7,6 +7,7 @@
 #include "Catalogue.h"
 #include "ConfigurationFlow.h"
 #include "ConsoleArchive.h"
+#include "PacketParser.h"
 #include "DeviceSession.h"
 #include "LoginState.h"
 #include "WorkflowHost.h"
@@ -61,6 +62,12 @@ public:
     // Then the archive keeps the entries of the command.
     void Close();
 
+    // After the read: the settings file onto the pages as Open puts it there.
+    // A file that does not fit the device (saved from another model, items or
+    // entries it lacks) is refused with the list of what does not fit unless
+    // `force`; false, nothing on the pages changed, with the reason printed.
+    bool PutFileOnPages(const TPacketArray& blocks, bool force);
+
 private:
     TCatalogueServices services();
 
@@ -79,5 +86,10 @@ public:
     TCatalogue Catalogue;
     TConfigurationFlow Flow;
 };
+
+// The settings file named on the command line (in the local 8-bit encoding),
+// read whole and checked to be a settings file, before any device is touched;
+// false with the reason printed.
+bool LoadSettingsArgument(const std::string& name, TPacketArray& blocks);
 
 } // namespace cli

@@ -34,10 +34,11 @@ const char* const kAccessCodeUsage =
     "  --code NNNN        the access code: four digits (sent with \"00\" appended),\n"
     "                     or the six digits sent on the line\n";
 
-namespace {
+const char* const kListenOptionError =
+    "--listen takes [ADDR:]PORT: an IP address of this computer and a port from 1 to 65535";
 
 // "[ADDR:]PORT": "5040", "127.0.0.1:5040", "[::1]:5040".
-bool parseListen(const std::string& text, QString& address, quint16& port) {
+bool ParseListenOption(const std::string& text, QString& address, quint16& port) {
     const QString value = QString::fromStdString(text).trimmed();
     QString host;
     QString number = value;
@@ -58,14 +59,42 @@ bool parseListen(const std::string& text, QString& address, quint16& port) {
     return true;
 }
 
-} // namespace
+std::optional<int> parseTimeoutOption(const Options& options, const std::string& usage) {
+    if (!options.has("timeout"))
+        return std::nullopt;
+    // 0 ms would fail every exchange with "no answer", which blames the device.
+    long long ms = 0;
+    std::string error;
+    if (!ParseNumberOption("--timeout", options.get("timeout"), 1, kMaxTimeoutMs, "milliseconds", ms, error))
+        return usageError(error, usage);
+    PacketTimeout = int(ms);
+    return std::nullopt;
+}
 
 std::string ConsoleText(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString();
 }
 
+namespace {
+TMessageCollector& Collector() {
+    static TMessageCollector collector;
+    return collector;
+}
+} // namespace
+
 void PrintError(const std::string& text) {
-    std::cerr << "nconfig-cli: " << text << '\n';
+    if (Collector())
+        Collector()(text);
+    else
+        std::cerr << "nconfig-cli: " << text << '\n';
+}
+
+void CollectMessages(TMessageCollector collector) {
+    Collector() = std::move(collector);
+}
+
+bool MessagesCollected() {
+    return bool(Collector());
 }
 
 std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage,
@@ -94,11 +123,8 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
             return usageError("--port needs a port name", usage);
     } else {
         out.listen = true;
-        if (!parseListen(options.get("listen"), out.listenAddress, out.listenPort))
-            return usageError(
-                "--listen takes [ADDR:]PORT: an IP address of this computer and a port from 1 to "
-                "65535",
-                usage);
+        if (!ParseListenOption(options.get("listen"), out.listenAddress, out.listenPort))
+            return usageError(kListenOptionError, usage);
     }
     if (options.has("wait")) {
         if (!out.listen)
@@ -108,14 +134,8 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
             return usageError(error, usage);
         out.waitSeconds = int(seconds);
     }
-    if (options.has("timeout")) {
-        // 0 ms would fail every exchange with "no answer", which blames the device.
-        long long ms = 0;
-        if (!ParseNumberOption("--timeout", options.get("timeout"), 1, kMaxTimeoutMs, "milliseconds", ms,
-                               error))
-            return usageError(error, usage);
-        PacketTimeout = int(ms);
-    }
+    if (auto exit = parseTimeoutOption(options, usage))
+        return exit;
     out.verbose = options.has("verbose");
     return std::nullopt;
 }
@@ -156,8 +176,8 @@ bool DeviceSession::Open(const DeviceOptions& link) {
         name = kDemoPortName;
     m_port->SetPortName(name);
     if (!m_port->Open()) {
-        std::cerr << "nconfig-cli: " << ::Lookup("ErrorOpenComport").toStdString() << " (" << link.port
-                  << ": " << m_port->ErrorString().toStdString() << ")\n";
+        PrintError(::Lookup("ErrorOpenComport").toStdString() + " (" + link.port + ": " +
+                   m_port->ErrorString().toStdString() + ")");
         return false;
     }
     m_comm->LinkMode = TLinkMode::Serial;
@@ -169,15 +189,15 @@ bool DeviceSession::openRemote(const DeviceOptions& link) {
                                                          : link.listenAddress);
     m_tcp->SetListenPort(link.listenPort);
     if (!m_tcp->Open()) {
-        std::cerr << "nconfig-cli: " << ::Lookup("ErrorListen").toStdString() << " ("
-                  << m_tcp->ListenAddress().toStdString() << ':' << link.listenPort << ": "
-                  << m_tcp->ErrorString().toStdString() << ")\n";
+        PrintError(::Lookup("ErrorListen").toStdString() + " (" + m_tcp->ListenAddress().toStdString() + ':' +
+                   std::to_string(link.listenPort) + ": " + m_tcp->ErrorString().toStdString() + ")");
         return false;
     }
     // The device connects when it is ready (after an SMS, at its next report):
     // wait for it as long as it takes, or as --wait allows; Ctrl-C gives up.
-    std::cerr << "nconfig-cli: waiting for the device on " << m_tcp->Endpoint().toStdString() << '\n';
-    if (!m_tcp->HasPeer()) {
+    if (!MessagesCollected())
+        std::cerr << "nconfig-cli: waiting for the device on " << m_tcp->Endpoint().toStdString() << '\n';
+    if (!m_tcp->HasPeer() && !m_interrupted) {
         QEventLoop loop;
         QObject::connect(m_tcp.get(), &TTcpServer::PeerConnected, &loop, &QEventLoop::quit);
         QTimer bound;
@@ -186,18 +206,24 @@ bool DeviceSession::openRemote(const DeviceOptions& link) {
         QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         if (link.waitSeconds > 0)
             bound.start(link.waitSeconds * 1000);
+        m_remoteWait = &loop;
         loop.exec();
-        if (!m_tcp->HasPeer()) {
-            PrintError(ConsoleText(::Lookup("RemoteWaitExpired").arg(link.waitSeconds)));
-            m_tcp->Close();
-            return false;
-        }
+        m_remoteWait = nullptr;
+    }
+    if (m_interrupted) {
+        m_tcp->Close();
+        return false;
+    }
+    if (!m_tcp->HasPeer()) {
+        PrintError(ConsoleText(::Lookup("RemoteWaitExpired").arg(link.waitSeconds)));
+        m_tcp->Close();
+        return false;
     }
     m_comm->LinkMode = TLinkMode::Tcp;
     // Connect as the window does: the wake-up, answered with the device's status.
     if (!m_comm->ConnectRemote()) {
-        std::cerr << "nconfig-cli: " << ::Lookup("CannotConnectToObject").toStdString() << ": "
-                  << ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })) << '\n';
+        PrintError(::Lookup("CannotConnectToObject").toStdString() + ": " +
+                   ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })));
         m_tcp->Close();
         return false;
     }
@@ -210,8 +236,8 @@ void DeviceSession::Close(const std::string& accessCode) {
     if (m_comm->LinkMode == TLinkMode::Tcp) {
         if (m_remoteConnected && !accessCode.empty() && m_tcp->HasPeer() &&
             !m_comm->RestartRemote(accessCode))
-            std::cerr << "nconfig-cli: " << ::Lookup("CannotRestartObject").toStdString() << ": "
-                      << ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })) << '\n';
+            PrintError(::Lookup("CannotRestartObject").toStdString() + ": " +
+                       ConsoleText(m_comm->StatusText([](const QString& key) { return ::Lookup(key); })));
         m_remoteConnected = false;
         m_tcp->Close();
         // Let the goodbye leave before the process ends.
@@ -233,6 +259,24 @@ void DeviceSession::FlushPosted() {
     for (const QString& text : m_posted)
         PrintError(ConsoleText(text));
     m_posted.clear();
+}
+
+void DeviceSession::Interrupt() {
+    m_interrupted = true;
+    if (m_remoteWait)
+        m_remoteWait->quit();
+    m_remoteConnected = false;
+    m_port->Close();
+    m_tcp->Close();
+    // The exchange under way ends as on a lost port: "no connection".
+    if (m_comm->IsBusy())
+        m_comm->Receive({});
+}
+
+void DeviceSession::LogBytes(const std::string& caption, const TByteArray& bytes) {
+    if (OnTraffic)
+        OnTraffic(caption != "Sent");
+    IWindowServices::LogBytes(caption, bytes);
 }
 
 void DeviceSession::AddDebugLine(const std::string& line) {

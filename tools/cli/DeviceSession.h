@@ -18,12 +18,14 @@
 #include "WindowServices.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QCoreApplication;
+class QEventLoop;
 class TComPort;
 class TTcpServer;
 
@@ -54,6 +56,12 @@ std::optional<int> parseDeviceOptions(const Args& args, const std::string& usage
                                       const std::vector<std::string>& known,
                                       const std::vector<std::string>& flags, DeviceOptions& out,
                                       bool positionalArgs = false);
+// "[ADDR:]PORT" of --listen: "5040", "127.0.0.1:5040", "[::1]:5040"; false for
+// anything else (kListenOptionError says what it takes).
+bool ParseListenOption(const std::string& text, QString& address, quint16& port);
+extern const char* const kListenOptionError;
+// --timeout MS, when given, becomes the reply time-out.
+std::optional<int> parseTimeoutOption(const Options& options, const std::string& usage);
 // The required --code as the six characters sent: four digits NNNN become
 // "NNNN00", six digits pass unchanged.
 std::optional<int> parseAccessCode(const Options& options, const std::string& usage, std::string& code);
@@ -62,8 +70,12 @@ extern const char* const kAccessCodeUsage;
 
 // A text of the language file for the console: its CR LF line breaks become LF.
 std::string ConsoleText(QString text);
-// Prints "nconfig-cli: TEXT" on stderr.
+// Prints "nconfig-cli: TEXT" on stderr, or hands TEXT to the collector when one
+// is set (a worker of provision reports its messages to the parent instead).
 void PrintError(const std::string& text);
+using TMessageCollector = std::function<void(const std::string& text)>;
+void CollectMessages(TMessageCollector collector);
+bool MessagesCollected();
 
 // One link to one device, and the window services a console can give: messages
 // are collected and printed to stderr.
@@ -77,6 +89,13 @@ public:
     // Ends the link. Over the remote link the device is restarted first when an
     // access code is given (a failure is printed, the result stays true).
     void Close(const std::string& accessCode = {});
+    // Takes the link away at once, as an unplugged cable does: the exchange
+    // under way ends, a wait for a remote device ends, and nothing more is sent.
+    void Interrupt();
+    bool Interrupted() const { return m_interrupted; }
+
+    // Called for every batch of bytes sent (false) and received (true).
+    std::function<void(bool received)> OnTraffic;
 
     TDataCommunication& Comm() { return *m_comm; }
     std::vector<TPacket> Packets; // every packet delivered, in order
@@ -87,6 +106,7 @@ public:
 
     bool DebugVisible() const override { return m_verbose; }
     void AddDebugLine(const std::string& line) override;
+    void LogBytes(const std::string& caption, const TByteArray& bytes) override;
     void PostMessageText(const QString& text) override { m_posted.push_back(text); }
     void HandleAbort() override;
     QString Lookup(const QString& key) override;
@@ -101,6 +121,8 @@ private:
     std::unique_ptr<TDataCommunication> m_comm;
     std::vector<QString> m_posted;
     bool m_remoteConnected = false;
+    bool m_interrupted = false;
+    QEventLoop* m_remoteWait = nullptr;
 };
 
 } // namespace cli

@@ -17,6 +17,7 @@
 #include "ShownSettings.h"
 #include "StatusPanel.h"
 #include "TextCodec.h"
+#include "WriteVerification.h"
 
 #include <QRegularExpression>
 #include <iostream>
@@ -55,7 +56,7 @@ const std::string kReadUsage =
 
 const std::string kWriteUsage =
     std::string("usage: nconfig-cli write (--port PORT | --listen [ADDR:]PORT) --code NNNN\n"
-                "                         -i FILE.nst [--yes] [--force] [--dry-run]\n"
+                "                         -i FILE.nst [--yes] [--force] [--dry-run] [--verify]\n"
                 "                         [--archive URL | --no-archive] [--timeout MS] [--verbose]\n"
                 "\n"
                 "Writes the settings file FILE.nst to the device, as Open and Write in\n"
@@ -71,12 +72,17 @@ const std::string kWriteUsage =
                 "  --force            write also a file that does not fit the device (saved from\n"
                 "                     another model: what does not fit is listed, and refused\n"
                 "                     without this option)\n"
-                "  --dry-run          stop before writing: nothing is sent to the device\n") +
+                "  --dry-run          stop before writing: nothing is sent to the device\n"
+                "  --verify           read the device again after writing and compare what it\n"
+                "                     reports with what was written; the items it reports\n"
+                "                     otherwise are printed (\"GROUP<TAB>ID<TAB>WRITTEN<TAB>REPORTED\")\n"
+                "                     and fail the command\n") +
     cli::kArchiveOptionsUsage +
     std::string("\n"
-                "Exit status 0 on success, 1 when the device, the file or a check refuses\n"
-                "(the reason is printed), 2 for bad arguments. An entry the archive could\n"
-                "not keep is said on stderr and does not change the exit status.\n"
+                "Exit status 0 on success, 1 when the device, the file, a check or the\n"
+                "verification refuses (the reason is printed), 2 for bad arguments. An entry\n"
+                "the archive could not keep is said on stderr and does not change the exit\n"
+                "status.\n"
                 "\n") +
     cli::kLinkOptionsUsage;
 
@@ -171,6 +177,7 @@ struct ConfigOptions {
     std::string output;
     bool yes = false;
     bool dryRun = false;
+    bool verify = false;
     bool force = false;
     bool quiet = false;
     cli::OutputOptions shown;
@@ -182,6 +189,7 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     std::vector<std::string> flags = {"yes", "no-archive"};
     if (input) {
         flags.push_back("dry-run");
+        flags.push_back("verify");
         flags.push_back("force");
     } else {
         flags.insert(flags.end(), {"quiet", "raw", "json", "show-secrets"});
@@ -214,6 +222,7 @@ std::optional<int> parseConfigOptions(const cli::Args& args, const std::string& 
     }
     out.yes = options.has("yes");
     out.dryRun = options.has("dry-run");
+    out.verify = options.has("verify");
     out.force = options.has("force");
     return cli::parseArchiveOptions(options, usage, out.archive);
 }
@@ -255,32 +264,44 @@ int RestoreCommand(const cli::Args& args) {
     return ReadCommand(args, true);
 }
 
+// A line per difference: group, id, the two values; "# none" when there is none.
+void PrintDifferences(const std::vector<TSettingsDifference>& differences) {
+    for (const TSettingsDifference& difference : differences)
+        std::cout << difference.group << '\t' << ConsoleDeviceText(difference.id) << '\t'
+                  << ConsoleDeviceText(difference.left) << '\t' << ConsoleDeviceText(difference.right) << '\n';
+    if (differences.empty())
+        std::cout << "# none\n";
+}
+
 // The groups the write sends against the values the device had: the items it
 // changes or adds. Items the device has and the write does not send stay as
 // they are.
 void PrintChanges(const TPacketArray& device, const TConfigurationFlow& flow) {
-    TPacketArray sent;
-    for (TPacketDataArray& items : flow.BuildWriteGroups()) {
-        sent.emplace_back();
-        sent.back().Items = std::move(items);
-    }
-    // The device's groups 6 to 9 are never written: left out.
-    TPacketArray before;
-    for (const TPacket& packet : device)
-        if (!packet.Items.empty() && !packet.Items.front().Id.empty() && packet.Items.front().Id[0] >= '0' &&
-            packet.Items.front().Id[0] <= '5')
-            before.push_back(packet);
     std::cout << "# items that change (group, id, old value, new value)\n";
-    int changes = 0;
-    for (const TSettingsDifference& difference : CompareSettings(before, sent)) {
-        if (difference.kind == TSettingsDifference::Removed)
-            continue;
-        std::cout << difference.group << '\t' << ConsoleDeviceText(difference.id) << '\t'
-                  << ConsoleDeviceText(difference.left) << '\t' << ConsoleDeviceText(difference.right) << '\n';
-        ++changes;
+    PrintDifferences(WriteChanges(device, TConfigurationFlow::AsPackets(flow.BuildWriteGroups())));
+}
+
+// What a read-back found otherwise than written: "# none" when nothing.
+void PrintVerification(const std::vector<TSettingsDifference>& differences) {
+    std::cout << "# items the device reports otherwise (group, id, written, reported)\n";
+    PrintDifferences(differences);
+}
+
+// The read-back after a write: the items the device reports otherwise.
+int Verify(ConfigSession& config) {
+    std::vector<TSettingsDifference> differences;
+    const TFlowResult result = config.Flow.VerifyLastWrite(differences);
+    if (result == TFlowResult::Done) {
+        PrintVerification(differences);
+        std::cerr << ConsoleText(Lookup(QStringLiteral("SettingsVerified"))) << '\n';
+        return cli::Ok;
     }
-    if (changes == 0)
-        std::cout << "# none\n";
+    // Differences only after a read-back; a failed read has said why.
+    if (!differences.empty()) {
+        PrintVerification(differences);
+        PrintError(ConsoleText(VerificationMessage(differences, config.Catalogue)));
+    }
+    return cli::Failed;
 }
 
 int WriteCommand(const cli::Args& args) {
@@ -291,18 +312,9 @@ int WriteCommand(const cli::Args& args) {
     ConfigSession config(options.link.verbose, options.yes);
     config.SetArchive(options.archive);
     // The file first: a file that cannot be read costs the device nothing.
-    const QString fileName = fileArgument(options.input);
-    const TSettingsFileRead file = ReadSettingsFile(fileName);
-    if (!file.Ok()) {
-        const auto lookup = [](const QString& key) { return Lookup(key); };
-        if (file.ErrorKey == QLatin1String("NotASettingsFile"))
-            PrintError(ConsoleText(SettingsFileReadMessage(file, fileName, lookup)));
-        else
-            PrintError(ConsoleText(Lookup(file.ErrorKey)) + " (" + options.input +
-                       (file.Reason.isEmpty() ? std::string() : ": " + file.Reason.toStdString()) + ")");
+    TPacketArray blocks;
+    if (!cli::LoadSettingsArgument(options.input, blocks))
         return cli::Failed;
-    }
-    const TPacketArray& blocks = file.Blocks;
     if (!config.Connect(options.link))
         return cli::Failed;
     // As in the window, a write needs a read: the pages get the device's model
@@ -312,17 +324,10 @@ int WriteCommand(const cli::Args& args) {
         return cli::Failed;
     }
     const TPacketArray device = config.Session.Packets;
-    // A file of another model would reach the device decoded for this one
-    // (channels of another length, a longer key cut): refused unless forced.
-    const auto lookup = [](const QString& key) { return Lookup(key); };
-    if (const QStringList misfits = SettingsFileMisfits(config.Catalogue, blocks, lookup);
-        !misfits.isEmpty() && !options.force) {
-        PrintError(ConsoleText(SettingsFileMisfitText(config.Catalogue, misfits, lookup)));
-        PrintError("nothing was written; --force writes the file all the same");
+    if (!config.PutFileOnPages(blocks, options.force)) {
         config.Close();
         return cli::Failed;
     }
-    PutSettingsOnPages(config.Catalogue, blocks);
 
     int exit = cli::Failed;
     if (config.Flow.ValidateConfiguration() && config.Flow.CheckBeforeSending()) {
@@ -332,7 +337,7 @@ int WriteCommand(const cli::Args& args) {
             exit = cli::Ok;
         } else if (config.Flow.WriteConfiguration() == TFlowResult::Done) {
             std::cerr << ConsoleText(Lookup(QStringLiteral("SettingsWritten"))) << '\n';
-            exit = cli::Ok;
+            exit = options.verify ? Verify(config) : cli::Ok;
         }
     }
     config.Session.FlushPosted();

@@ -7,9 +7,12 @@ namespace {
 void printUsage(std::ostream& out)
 {
     out << "usage: nconfig-cli COMMAND [ARGS...]\n\nCommands:\n";
-    for (const auto& c : cli::commands())
+    for (const auto& c : cli::commands()) {
+        if (!c.summary) // run by other commands only
+            continue;
         out << "  " << c.name << std::string(c.name[0] && std::string(c.name).size() < 10 ? 10 - std::string(c.name).size() : 1, ' ')
             << c.summary << '\n';
+    }
     out << "\nRun 'nconfig-cli COMMAND --help' for the command's own usage.\n";
 }
 

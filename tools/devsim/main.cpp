@@ -56,6 +56,10 @@ Faults (N counts replies from 1; each option may be repeated):
                         for every split reply, the last MS given)
   --abort[=N]           answer "ABORT" in place of reply N (default 1)
   --silent[=N]          answer nothing from reply N on (default 1)
+  --unplug N            in place of reply N the line goes away, as an unplugged
+                        cable does (on a pseudo-terminal the tool's port vanishes
+                        and nconfig-devsim ends)
+  --keep-old ID         answer "OK" to writes but keep the old value of item ID
   --command N:CMD       reply N carries the command CMD instead of its own
   --status N            send the status reply once more just before reply N
 Line:
@@ -180,8 +184,9 @@ int main(int argc, char** argv) {
     std::string version, serial, imei, code, model;
     // Faults add up ("--drop 1 --drop 3"); any other option given twice would
     // silently lose its first value.
-    static const std::set<std::string> repeatable = {"--drop",   "--delay",  "--corrupt", "--split", "--abort",
-                                                     "--silent", "--command", "--status", "--value"};
+    static const std::set<std::string> repeatable = {"--drop",    "--delay",  "--corrupt", "--split",
+                                                     "--abort",   "--silent", "--command", "--status",
+                                                     "--value",   "--unplug", "--keep-old"};
     std::set<std::string> seen;
     std::string error;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -204,7 +209,7 @@ int main(int argc, char** argv) {
             "--model", "--version", "--serial",  "--imei",      "--code",       "--firmware-answer",
             "--drop",  "--delay",   "--corrupt", "--split",     "--abort",      "--silent",
             "--pace",  "--log",     "--connect", "--reconnect", "--reply-delay", "--value",
-            "--command", "--status", "--model-text"};
+            "--command", "--status", "--model-text", "--unplug", "--keep-old"};
         if (std::find(known.begin(), known.end(), name) == known.end())
             return usage("unknown option " + name);
         if (!seen.insert(name).second && !repeatable.count(name))
@@ -264,7 +269,11 @@ int main(int argc, char** argv) {
                 device.setFirmwareAnswer(FirmwareAnswer::VersionNotOk);
             else
                 return usage("--firmware-answer takes ok, ready or vernrok");
-        } else if (name == "--drop" || name == "--corrupt") {
+        } else if (name == "--keep-old") {
+            if (value.size() != 3)
+                return usage("--keep-old takes an item id of three characters, not '" + value + "'");
+            device.keepOldValue(value);
+        } else if (name == "--drop" || name == "--corrupt" || name == "--unplug") {
             if (!parseInt(name, value, kReplyNumber, n, error))
                 return usage(error);
             faults.push_back({name.substr(2), n, 0, {}});
@@ -374,6 +383,11 @@ int main(int argc, char** argv) {
                   << (pace ? " (paced)" : "") << '\n';
         QObject::connect(pty, &TPtyEmulatorServer::Hangup, &app,
                          [] { std::cerr << "nconfig-devsim: the line failed\n"; });
+        // The device is gone with its line.
+        QObject::connect(pty, &TPtyEmulatorServer::FaultUnplugged, &app, [&app] {
+            std::cerr << "nconfig-devsim: unplugged\n";
+            app.quit();
+        });
     } else {
         const std::string target = connectHost + ':' + std::to_string(connectPort);
         std::cout << target << std::endl;
