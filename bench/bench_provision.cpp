@@ -2,7 +2,8 @@
 // built one beside this benchmark) with N nconfig-devsim devices on
 // pseudo-terminals, each paced at 960 bytes/s (9600 baud), a template that
 // changes the APN and a values file that gives each device its account number
-// and name; every device is read, written and read back.
+// and name; every device is read, written and read back, and keeps its
+// entries in an archive of its own folder.
 // Counters:
 //   devices       N
 //   wall_ms       the whole run, nconfig-cli started to ended
@@ -149,7 +150,10 @@ void ProvisionDevices(benchmark::State& state) {
 BENCHMARK(ProvisionDevices)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
-    // The tools keep their settings in the benchmark's folder, not the user's.
+    // The tools keep their settings, and each device its archive entries, in
+    // the benchmark's folder, not the user's.
     qputenv("NCONFIG_SETTINGS_DIR", Folder().path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", Folder().path().toLocal8Bit());
+    qunsetenv("NCONFIG_ARCHIVE");
     return RunQtBenchmarks(argc, argv);
 }

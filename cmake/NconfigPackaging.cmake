@@ -23,7 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds them; the platform plugins that show the window, the
 # SQLite and PostgreSQL drivers of the archive, Qt's own translations and
 # libsecret (which QtKeychain loads to reach the Secret Service) are loaded at
-# run time, so they are named here.
+# run time, so they are named here, and so is the font the commissioning
+# report is set in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n, libsecret-1-0, fonts-dejavu-core")
 include(CPack)

@@ -30,8 +30,8 @@ actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 $actual"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libqt6widgets6 libqt6serialport6 libqt6network6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql \
-           qt6-translations-l10n libqt6keychain1 libsecret-1-0; do
+for dep in libqt6widgets6 libqt6serialport6 libqt6network6 libqt6printsupport6 qt6-qpa-plugins libqt6sql6-sqlite \
+           libqt6sql6-psql fonts-dejavu-core qt6-translations-l10n libqt6keychain1 libsecret-1-0; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 
@@ -50,6 +50,14 @@ out=$("$root/usr/bin/nconfig-cli" read --port demo --code 1234 --archive "sqlite
 out=$("$root/usr/bin/nconfig-cli" archive devices --archive "sqlite:$root/archive.sqlite" 2>&1) \
   || fail "installed nconfig-cli archive devices failed: $out"
 [[ "$out" == *"N20D"* ]] || fail "the installed nconfig-cli kept no archive entry: $out"
+
+# The installed tool reads the demo device and makes its commissioning report.
+NCONFIG_SETTINGS_DIR="$root/settings" NCONFIG_ARCHIVE=off \
+  "$root/usr/bin/nconfig-cli" read --port demo --code 1234 -o "$root/demo.nst" >/dev/null 2>&1 \
+  || fail "installed nconfig-cli read failed"
+out=$(NCONFIG_SETTINGS_DIR="$root/settings" "$root/usr/bin/nconfig-cli" report -i "$root/demo.nst" --model N20D \
+  --lang en -o "$root/demo.pdf" 2>&1) || fail "installed nconfig-cli report failed: $out"
+[ "$(head -c 5 "$root/demo.pdf")" = "%PDF-" ] || fail "installed nconfig-cli report wrote no PDF"
 
 # The installed tool starts and keeps running until it is stopped.
 set +e

@@ -2,9 +2,10 @@
 # Installs the Debian packages Nconfig needs to build, run and test, if any is missing.
 set -euo pipefail
 # postgresql: the server the tests of the shared archive start privately (each
-# test run makes its own cluster in a temporary folder).
+# test run makes its own cluster in a temporary folder). poppler-utils: the
+# report tests read the PDFs back with its pdftotext.
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-      libbenchmark-dev xvfb xauth fonts-dejavu-core postgresql)
+      libbenchmark-dev xvfb xauth fonts-dejavu-core postgresql poppler-utils)
 # Qt's own translations (message box buttons, file dialogs); the credential
 # store for the remembered access code (QtKeychain, and libsecret, which it
 # loads to reach the Secret Service); a private Secret Service for its tests.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -176,6 +177,10 @@ std::unique_ptr<TNLanguage>& translatorInstance() {
 } // namespace
 
 void TNLanguage::LoadLanguage(const QString& fileName) {
+    LoadLanguage(fileName, ReadLanguageSetting());
+}
+
+void TNLanguage::LoadLanguage(const QString& fileName, const QString& language) {
     const QString path = resolveFileName(fileName);
     if (!QFileInfo::exists(path)) {
         Prompts().message(nullptr, QStringLiteral("Language file not found"));
@@ -199,12 +204,11 @@ void TNLanguage::LoadLanguage(const QString& fileName) {
         return;
     }
 
-    const QString remembered = ReadLanguageSetting();
     TLanguageFile parsed;
     const auto chooseColumn = [&](const std::vector<std::string>& names) {
         int column = 0;
         for (std::size_t i = 0; i < names.size(); ++i)
-            if (TextCodec::toQString(names[i]) == remembered)
+            if (TextCodec::toQString(names[i]) == language)
                 column = int(i); // the last equal name counts
         return column;
     };
@@ -311,6 +315,41 @@ QString Lookup(const QString& key) {
     if (TNLanguage* translator = Translator())
         return translator->Lookup(key);
     return QLatin1Char('?') + key + QLatin1Char('?');
+}
+
+namespace {
+
+// The code of the language now loaded: its "LanguageCode" text, else the
+// locale whose name (in English or in itself) is the language's name.
+QString LoadedLanguageCode(TNLanguage& translator) {
+    if (translator.HasText(QStringLiteral("LanguageCode")))
+        return translator.Lookup(QStringLiteral("LanguageCode")).trimmed();
+    const QString name = translator.CurrentLanguage();
+    for (int value = int(QLocale::C) + 1; value <= int(QLocale::LastLanguage); ++value) {
+        const auto language = static_cast<QLocale::Language>(value);
+        const QLocale locale(language);
+        if (locale.language() == language &&
+            (QLocale::languageToString(language).compare(name, Qt::CaseInsensitive) == 0 ||
+             locale.nativeLanguageName().compare(name, Qt::CaseInsensitive) == 0))
+            return QLocale::languageToCode(language);
+    }
+    return {};
+}
+
+} // namespace
+
+bool UseLanguageCode(const QString& code, const QString& fileName) {
+    TNLanguage* translator = Translator();
+    if (!translator)
+        return false;
+    const QString before = translator->CurrentLanguage();
+    for (const QString& name : translator->LanguageNames()) {
+        translator->LoadLanguage(fileName, name);
+        if (LoadedLanguageCode(*translator).compare(code, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    translator->LoadLanguage(fileName, before);
+    return false;
 }
 
 QString ReadLanguageSetting() {

@@ -41,6 +41,10 @@ public:
     // (message box buttons, file dialogs) into the language chosen, by the
     // language's "LanguageCode" text (see QtTranslations.h).
     void LoadLanguage(const QString& fileName);
+    // The same with the language named here instead of the remembered one (a
+    // name the file does not have gives its first language); the remembered
+    // language stays as it is.
+    void LoadLanguage(const QString& fileName, const QString& language);
     // Case-insensitive; the first entry of a key counts. A key without a text
     // gets, and keeps until the next load, the text "?Key?".
     QString Lookup(const QString& key);
@@ -77,6 +81,11 @@ TNLanguage* Translator();       // the single translator; nullptr before CreateT
 TNLanguage* CreateTranslator(); // creates it once and loads "NLanguage.lng"
 // Translator()->Lookup(key), or "?key?" when there is no translator.
 QString Lookup(const QString& key);
+
+// Loads the language of the file whose language code is `code` ("en", "de"),
+// for a command that names its language itself; the remembered language stays
+// as it is. False, with the texts as they were, when the file has none.
+bool UseLanguageCode(const QString& code, const QString& fileName = QStringLiteral("NLanguage.lng"));
 
 // The remembered language: "Software\\Amassor", value "Language". Reading never
 // creates the key; errors read as the empty name and are otherwise ignored.

@@ -2,6 +2,7 @@
 #include "RegularFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -35,6 +36,35 @@ bool CanReplace(const QString& path, QString* error) {
         return true;
     if (error)
         *error = QString::fromStdString(reason);
+    return false;
+}
+
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
+    // The new file is renamed over the old one: a FIFO or a device (as root,
+    // /dev/null) in its place would be destroyed, so only a regular file is replaced.
+    if (!CanReplace(path, error))
+        return false;
+    QSaveFile file(path);
+    // Unbuffered: a write error must surface here. commit() does not notice a
+    // failure of the flush of buffered bytes and would rename a short
+    // temporary file over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    // Renames the finished temporary file over the old one; on failure the
+    // temporary file is removed and the old file stays as it was.
+    if (file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
     return false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a whole small file that the user picked: a settings file, a firmware
-// file, a language file. Whatever the name points at, the read neither blocks
+// file, a language file; and writing one whole. Whatever the name points at, the read neither blocks
 // nor takes unbounded memory: anything but a regular file (a FIFO, a device, a
 // folder) is refused without waiting for data, and so is a file larger than the
 // caller's bound, before its contents are read.
@@ -27,5 +27,12 @@ TReadResult ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& ou
 // RegularFile::CanReplace. A FIFO, a device or a folder gives false and, when
 // error is given, a short English reason.
 bool CanReplace(const QString& path, QString* error = nullptr);
+
+// Writes bytes as the whole file at path, or nothing at all: they go to a
+// temporary file beside it, which is renamed over the old file only when every
+// byte was written, so a failed save leaves the previous file intact. Only a
+// regular file is replaced (see CanReplace). On failure, error (when given)
+// receives a short English reason.
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace BoundedFile

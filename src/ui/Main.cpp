@@ -6,6 +6,7 @@
 #include "Catalogue.h"
 #include "ComPort.h"
 #include "CompareSettingsForm.h"
+#include "ReportForm.h"
 #include "ConfigurationFlow.h"
 #include "Connections.h"
 #include "DeviceIdentity.h"
@@ -167,6 +168,10 @@ void TMainFormFrm::CreateMenu() {
     ProvisionMenuMmi = FileMenuMmi->addAction(QString());
     ProvisionMenuMmi->setObjectName(QStringLiteral("ProvisionMenuMmi"));
     connect(ProvisionMenuMmi, &QAction::triggered, this, &TMainFormFrm::ProvisionMenuMmiClick);
+    ReportMenuMmi = FileMenuMmi->addAction(QString());
+    ReportMenuMmi->setObjectName(QStringLiteral("ReportMenuMmi"));
+    ReportMenuMmi->setShortcut(QKeySequence::Print);
+    connect(ReportMenuMmi, &QAction::triggered, this, &TMainFormFrm::ReportMenuMmiClick);
     NoNameMmi = FileMenuMmi->addSeparator();
     NoNameMmi->setObjectName(QStringLiteral("NoNameMmi"));
     ExitMenuMmi = FileMenuMmi->addAction(QString());
@@ -751,6 +756,14 @@ void TMainFormFrm::CompareWithFileMenuMmiClick() {
     if (WorkflowRunning())
         return;
     CompareWithSettingsFile(*m_catalogue, this);
+}
+
+void TMainFormFrm::ReportMenuMmiClick() {
+    // As the compare: nothing while a command waits for the device (the pages
+    // are changing under it).
+    if (WorkflowRunning())
+        return;
+    ShowReport(*m_catalogue, this);
 }
 
 void TMainFormFrm::ProvisionMenuMmiClick() {

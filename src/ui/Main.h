@@ -98,6 +98,8 @@ public:
     // that the pages adapt to its model; a connected device keeps the pages
     // adapted to it. False when a command runs (nothing changes).
     bool OpenArchiveEntry(const TArchiveEntry& entry);
+    // The commissioning report of the pages: preview, print, PDF.
+    void ReportMenuMmiClick();
 
     // Link host. The access level rule: full access unless an N20 family
     // device was logged into with another code than its installer code.
@@ -167,6 +169,7 @@ public:
     QAction* CompareWithFileMenuMmi = nullptr;
     QAction* ProvisionMenuMmi = nullptr;
     QAction* ArchiveMenuMmi = nullptr;
+    QAction* ReportMenuMmi = nullptr;
     QAction* NoNameMmi = nullptr;
     QAction* ExitMenuMmi = nullptr;
     QAction* AboutMenuMmi = nullptr;

@@ -2,7 +2,6 @@
 
 #include "BoundedFile.h"
 
-#include <QSaveFile>
 #include <cstring>
 
 namespace {
@@ -122,24 +121,7 @@ bool TSettingsFile::SaveToFile(const QString& fileName, const TPacketArray& pack
 }
 
 bool TSettingsFile::SaveBytes(const QString& fileName, const std::string& bytes) {
-    // The new file is renamed over the old one: a FIFO or a device (as root,
-    // /dev/null) in its place would be destroyed, so only a regular file is replaced.
-    if (!BoundedFile::CanReplace(fileName))
-        return false;
-    QSaveFile file(fileName);
-    // Unbuffered: a write error must surface here. commit() does not notice a
-    // failure of the flush of buffered bytes and would rename a short
-    // temporary file over the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    // Renames the finished temporary file over the old one; on failure the
-    // temporary file is removed and the old file stays as it was.
-    return file.commit();
+    return BoundedFile::SaveWholeFile(fileName, QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
 bool TSettingsFile::LoadFromFile(const QString& fileName, TPacketArray& packets, QString* error) const {

@@ -389,9 +389,23 @@ private slots:
             QCOMPARE(window.NoLangArchiveWaitingLab->text(), Text("ArchiveWaiting").arg(2));
             UseLanguage(QStringLiteral("English"));
         }
+        // The next session counts them once it is up, in its language (with
+        // NCONFIG_SCREENSHOT_DIR set, a picture of each).
+        const QString folder = qEnvironmentVariable("NCONFIG_SCREENSHOT_DIR");
+        for (const QString& language : Translator()->LanguageNames()) {
+            UseLanguage(language);
+            TMainFormFrm next;
+            QTRY_COMPARE_WITH_TIMEOUT(next.NoLangArchiveWaitingLab->text(), Text("ArchiveWaiting").arg(2), 15000);
+            QVERIFY(next.NoLangArchiveWaitingLab->isVisibleTo(&next));
+            if (!folder.isEmpty()) {
+                next.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&next));
+                QVERIFY(next.grab().save(QStringLiteral("%1/archive-%2-waiting.png").arg(folder, language)));
+            }
+        }
+        UseLanguage(QStringLiteral("English"));
         TMainFormFrm window;
         QTRY_COMPARE_WITH_TIMEOUT(window.NoLangArchiveWaitingLab->text(), Text("ArchiveWaiting").arg(2), 15000);
-        QVERIFY(window.NoLangArchiveWaitingLab->isVisibleTo(&window));
         const TArchiveLocation location = *ParseArchiveUrl(qEnvironmentVariable("NCONFIG_ARCHIVE"));
         {
             // What a delivery (nconfig-cli archive sync, here or elsewhere) leaves.

@@ -1006,12 +1006,13 @@ private slots:
     void compareMenuEntry_standsBeforeExitAndAsksForAFile() {
         TMainFormFrm window;
         const QList<QAction*> entries = window.FileMenuMmi->actions();
-        QCOMPARE(entries.size(), 8);
+        QCOMPARE(entries.size(), 9);
         QCOMPARE(entries.at(3), window.CompareWithFileMenuMmi);
         QCOMPARE(entries.at(4), window.ArchiveMenuMmi);
         QCOMPARE(entries.at(5), window.ProvisionMenuMmi);
-        QVERIFY(entries.at(6)->isSeparator());
-        QCOMPARE(entries.at(7), window.ExitMenuMmi);
+        QCOMPARE(entries.at(6), window.ReportMenuMmi);
+        QVERIFY(entries.at(7)->isSeparator());
+        QCOMPARE(entries.at(8), window.ExitMenuMmi);
         QCOMPARE(window.ProvisionMenuMmi->text(), Lookup(QStringLiteral("ProvisionMenu")));
         QCOMPARE(window.CompareWithFileMenuMmi->text(), Lookup(QStringLiteral("CompareWithFileMenu")));
         QCOMPARE(window.ArchiveMenuMmi->text(), Lookup(QStringLiteral("ArchiveMenu")));
@@ -1053,7 +1054,7 @@ private slots:
         QCOMPARE(window.FileMenuMmi->actions(),
                  (QList<QAction*>{window.OpenMenuMmi, window.OpenLastMenuMmi, window.SaveMenuMmi,
                                   window.CompareWithFileMenuMmi, window.ArchiveMenuMmi, window.ProvisionMenuMmi,
-                                  window.NoNameMmi, window.ExitMenuMmi}));
+                                  window.ReportMenuMmi, window.NoNameMmi, window.ExitMenuMmi}));
 
         // The caption of the link button changes with the link; its tooltip follows.
         QVERIFY(ClickAndWait(window.ConnectDisconnectBtn));

@@ -7,7 +7,6 @@
 #include "LanguageSource.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 #include <iostream>
 
@@ -84,18 +83,10 @@ int build(const cli::Args& args) {
     // new file is renamed over the old one, so only a regular file is replaced
     // (a FIFO or a device such as /dev/null would be destroyed).
     QString reason;
-    if (!BoundedFile::CanReplace(target, &reason)) {
+    if (!BoundedFile::SaveWholeFile(target, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                                    &reason)) {
         std::cerr << "nconfig-cli: cannot write " << target.toStdString() << ": " << reason.toStdString()
                   << '\n';
-        return cli::Failed;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-            qint64(bytes.size()) ||
-        !out.commit()) {
-        std::cerr << "nconfig-cli: cannot write " << target.toStdString() << ": "
-                  << out.errorString().toStdString() << '\n';
         return cli::Failed;
     }
     if (!options.has("quiet")) {
