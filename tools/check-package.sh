@@ -43,7 +43,7 @@ appstreamcli validate --no-net --explain "$root/usr/share/metainfo/org.nconfig.N
 "$root/usr/bin/nconfig-cli" lang check "$root/usr/share/nconfig/NLanguage.lng" >/dev/null
 out=$("$root/usr/bin/nconfig-cli" status --port demo 2>&1) || fail "installed nconfig-cli status failed: $out"
 [[ "$out" != *"Language file not found"* ]] || fail "the installed tools do not find their language file"
-[[ "$out" == *"Dev: N20D"* ]] || fail "installed nconfig-cli status: $out"
+[[ "$out" == *"model:"*"N20D"* ]] || fail "installed nconfig-cli status: $out"
 # A read keeps its entry in the archive (Qt's SQLite driver is there at run time).
 out=$("$root/usr/bin/nconfig-cli" read --port demo --code 1234 --archive "sqlite:$root/archive.sqlite" 2>&1 >/dev/null) \
   || fail "installed nconfig-cli read failed: $out"
