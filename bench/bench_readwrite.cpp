@@ -14,6 +14,7 @@
 //               acknowledge, which is not awaited, left out)
 //      ms       the command as measured, click to return
 //      ratio    ms / line_ms
+#include "BenchPages.h"
 #include "Catalogue.h"
 #include "ComPort.h"
 #include "ComPortPty.h"
@@ -44,14 +45,15 @@
 
 namespace {
 
-// Questions answered Yes, messages counted: nothing is shown.
+// Questions answered Yes (unsaved edits discarded), messages counted: nothing is shown.
 class QuietPrompts final : public IPrompts {
 public:
     int messages = 0;
     void message(QWidget*, const QString&) override { ++messages; }
     void error(QWidget*, const QString&) override { ++messages; }
-    bool confirm(QWidget*, const QString&) override { return true; }
-    bool systemYesNo(QWidget*, const QString&, const QString&) override { return true; }
+    bool confirm(QWidget*, const QString&, TAnswer) override { return true; }
+    bool systemYesNo(QWidget*, const QString&, const QString&, TAnswer) override { return true; }
+    TKeepChanges saveDiscardCancel(QWidget*, const QString&) override { return TKeepChanges::Discard; }
     int exec(QDialog&) override { return QDialog::Rejected; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
@@ -229,16 +231,5 @@ BENCHMARK(PacedCommand)->Arg(0)->Name("PacedRead/960")->Unit(benchmark::kMillise
 BENCHMARK(PacedCommand)->Arg(1)->Name("PacedWrite/960")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
-    // The window is never shown; its preferences go to a folder of their own.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    SettingsStore::setFolder(settings.path());
-    QApplication app(argc, argv);
-    CreateTranslator();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunPagesBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 //    another configuration (opened onto pages of its own and compared).
 //  - PdfOnly/<model>: laying out and painting a report already made.
 // Counters: pages of the PDF, kB its size.
+#include "BenchPages.h"
 #include "Catalogue.h"
 #include "DeviceEmulator.h"
 #include "HeadlessCatalogue.h"
@@ -86,17 +87,5 @@ void Register() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The pages are widgets that are never shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    SettingsStore::setFolder(settings.path());
-    QApplication app(argc, argv);
-    CreateTranslator();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunPagesBenchmarks(argc, argv, Register);
 }
