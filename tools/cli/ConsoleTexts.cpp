@@ -95,4 +95,8 @@ void SayWritten(const QString& file) {
     std::cerr << ConsoleText(text.arg(QDir::toNativeSeparators(file)).arg(QFileInfo(file).size())) << '\n';
 }
 
+QString ArgumentText(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str());
+}
+
 } // namespace cli

@@ -39,6 +39,10 @@ QString ToolText(const QString& key, const QString& fallback = {});
 // The same for the console (see ConsoleText).
 std::string MessageText(const QString& key, const QString& fallback = {});
 
+// A command-line argument (a file name, a search text) as the system's
+// local 8-bit encoding gives it.
+QString ArgumentText(const std::string& text);
+
 // Says on stderr that a file was written, with its size.
 void SayWritten(const QString& file);
 

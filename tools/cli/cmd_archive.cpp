@@ -7,6 +7,7 @@
 #include "ArchiveShared.h"
 #include "BoundedFile.h"
 #include "Cli.h"
+#include "Console.h"
 #include "ConsoleArchive.h"
 #include "ConsoleTexts.h"
 #include "DeviceIdentity.h"
@@ -78,25 +79,6 @@ constexpr const char* kVersionPrefix = "Ver: ";
 // The translator and the application the archive's messages and folders need.
 using ArchiveCommand = cli::ConsoleTexts;
 
-QString Arg(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
-}
-
-// A device's text for the console: control characters as \xNN.
-std::string Shown(const QString& text) {
-    std::string out;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() <= 0x9F)) {
-            char buf[7];
-            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(c.unicode()));
-            out += buf;
-        } else {
-            out += QString(c).toStdString();
-        }
-    }
-    return out;
-}
-
 // The texts without the prefixes every device puts before them.
 QString WithoutPrefix(const QString& text, const char* prefix) {
     return text.startsWith(QLatin1String(prefix)) ? text.mid(int(qstrlen(prefix))) : text;
@@ -146,7 +128,7 @@ struct Parsed {
 // The IDs of the command line: each an entry's id or its first 8 characters or more.
 std::optional<int> CheckIds(const std::vector<std::string>& ids) {
     for (const std::string& id : ids)
-        if (!TArchive::IsEntryId(Arg(id)))
+        if (!TArchive::IsEntryId(cli::ArgumentText(id)))
             return cli::usageError("'" + id + "' is no entry id: give an id or its first " +
                                        std::to_string(TArchive::kMinIdPrefix) + " characters or more",
                                    kUsage);
@@ -196,7 +178,7 @@ int Devices(const cli::Args& args) {
         return cli::Failed;
     TArchiveError error;
     const std::vector<TArchiveDevice> devices =
-        archive->Devices(Arg(parsed.options.get("search")), -1, 0, &error);
+        archive->Devices(cli::ArgumentText(parsed.options.get("search")), -1, 0, &error);
     if (error.IsSet())
         return Refused(error);
     if (parsed.options.has("json")) {
@@ -213,8 +195,8 @@ int Devices(const cli::Args& args) {
     }
     std::vector<std::vector<std::string>> rows{{"SERIAL", "MODEL", "IMEI", "ACCOUNT", "LAST ENTRY", "ENTRIES"}};
     for (const TArchiveDevice& d : devices)
-        rows.push_back({Shown(d.Device.Serial), Shown(WithoutPrefix(d.Device.Model, kModelPrefix)),
-                        Shown(d.Device.Imei), Shown(d.Device.Account), LocalTime(d.LastTakenAt).toStdString(),
+        rows.push_back({ConsoleShownText(d.Device.Serial), ConsoleShownText(WithoutPrefix(d.Device.Model, kModelPrefix)),
+                        ConsoleShownText(d.Device.Imei), ConsoleShownText(d.Device.Account), LocalTime(d.LastTakenAt).toStdString(),
                         std::to_string(d.Entries)});
     if (devices.empty())
         std::cerr << "nconfig-cli: no device in the archive"
@@ -250,7 +232,7 @@ int History(const cli::Args& args) {
     std::unique_ptr<TArchive> archive = cli::OpenArchive(parsed.archive.url, false);
     if (!archive)
         return cli::Failed;
-    const QString serial = Arg(parsed.options.positional.front());
+    const QString serial = cli::ArgumentText(parsed.options.positional.front());
     TArchiveError error;
     const std::vector<TArchiveEntry> entries = archive->History(serial, &error);
     if (error.IsSet())
@@ -269,8 +251,8 @@ int History(const cli::Args& args) {
     std::vector<std::vector<std::string>> rows{{"ID", "TAKEN AT", "OPERATION", "OPERATOR", "ACCOUNT", "VERSION"}};
     for (const TArchiveEntry& e : entries)
         rows.push_back({e.Id.toStdString(), LocalTime(e.TakenAt).toStdString(),
-                        ArchiveOperationName(e.Operation).toStdString(), Shown(e.Operator), Shown(e.Device.Account),
-                        Shown(WithoutPrefix(e.Device.Version, kVersionPrefix))});
+                        ArchiveOperationName(e.Operation).toStdString(), ConsoleShownText(e.Operator), ConsoleShownText(e.Device.Account),
+                        ConsoleShownText(WithoutPrefix(e.Device.Version, kVersionPrefix))});
     PrintTable(rows);
     return cli::Ok;
 }
@@ -289,10 +271,10 @@ int Export(const cli::Args& args) {
     if (!archive)
         return cli::Failed;
     TArchiveError error;
-    const std::optional<TArchiveEntry> entry = archive->Entry(Arg(parsed.options.positional.front()), &error);
+    const std::optional<TArchiveEntry> entry = archive->Entry(cli::ArgumentText(parsed.options.positional.front()), &error);
     if (!entry)
         return Refused(error);
-    if (!TSettingsFile::SaveBytes(Arg(output), entry->Configuration.toStdString())) {
+    if (!TSettingsFile::SaveBytes(cli::ArgumentText(output), entry->Configuration.toStdString())) {
         PrintError(cli::ConsoleText(Lookup(QStringLiteral("ErrorSaveSettings"))) + " (" + output + ")");
         return cli::Failed;
     }
@@ -318,7 +300,7 @@ int Diff(const cli::Args& args) {
     std::optional<TArchiveEntry> entries[2];
     for (int i = 0; i < 2; ++i) {
         TArchiveError error;
-        entries[i] = archive->Entry(Arg(parsed.options.positional[std::size_t(i)]), &error);
+        entries[i] = archive->Entry(cli::ArgumentText(parsed.options.positional[std::size_t(i)]), &error);
         if (!entries[i]) {
             cli::PrintArchiveFault(error);
             return cli::Usage;
@@ -346,14 +328,14 @@ int Import(const cli::Args& args) {
     if (options.positional.empty())
         return cli::usageError("archive import needs at least one FILE.nst", kUsage);
     TDeviceIdentity device;
-    device.Serial = Arg(options.get("serial")).trimmed();
-    device.Model = WithPrefix(Arg(options.get("model")), kModelPrefix);
+    device.Serial = cli::ArgumentText(options.get("serial")).trimmed();
+    device.Model = WithPrefix(cli::ArgumentText(options.get("model")), kModelPrefix);
     if (device.Serial.isEmpty())
         return cli::usageError("archive import: --serial S is missing", kUsage);
     if (device.Model.isEmpty())
         return cli::usageError("archive import: --model M is missing", kUsage);
-    device.Version = WithPrefix(Arg(options.get("version")), kVersionPrefix);
-    device.Imei = Arg(options.get("imei")).trimmed();
+    device.Version = WithPrefix(cli::ArgumentText(options.get("version")), kVersionPrefix);
+    device.Imei = cli::ArgumentText(options.get("imei")).trimmed();
 
     ArchiveCommand command;
     // Every file first: one that is no settings file brings nothing in.
@@ -361,7 +343,7 @@ int Import(const cli::Args& args) {
     for (const std::string& name : options.positional) {
         QByteArray bytes;
         QString reason;
-        if (BoundedFile::ReadRegularFile(Arg(name), kMaxSettingsFileSize, bytes, &reason) !=
+        if (BoundedFile::ReadRegularFile(cli::ArgumentText(name), kMaxSettingsFileSize, bytes, &reason) !=
             BoundedFile::TReadResult::Ok) {
             PrintError(cli::ConsoleText(Lookup(QStringLiteral("ErrorLoadSettings"))) + " (" + name + ": " +
                        reason.toStdString() + ")");
@@ -371,11 +353,11 @@ int Import(const cli::Args& args) {
         for (const TPacket& block : TSettingsFile::Parse(bytes.toStdString()))
             items = items || !block.Items.empty();
         if (!items) {
-            PrintError(cli::ConsoleText(Lookup(QStringLiteral("ArchiveNotSettingsFile")).arg(Arg(name))));
+            PrintError(cli::ConsoleText(Lookup(QStringLiteral("ArchiveNotSettingsFile")).arg(cli::ArgumentText(name))));
             return cli::Failed;
         }
         TDeviceIdentity identity = device;
-        identity.Account = options.has("account") ? Arg(options.get("account")).trimmed()
+        identity.Account = options.has("account") ? cli::ArgumentText(options.get("account")).trimmed()
                                                   : ConfigurationAccount(bytes.toStdString());
         entries.push_back(NewArchiveEntry(TArchiveOperation::Import, identity, bytes));
     }

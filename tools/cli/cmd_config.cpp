@@ -4,6 +4,7 @@
 
 #include "Catalogue.h"
 #include "Cli.h"
+#include "ConsoleTexts.h"
 #include "Console.h"
 #include "ConfigSession.h"
 #include "ConfigurationFlow.h"
@@ -114,11 +115,6 @@ const std::string kRestoreUsage =
                 "\n") +
     cli::kLinkOptionsUsage;
 
-// The local 8-bit file name of the command line.
-QString fileArgument(const std::string& name) {
-    return QString::fromLocal8Bit(name.c_str());
-}
-
 // -i and -o stand for --input and --output.
 cli::Args longOptions(const cli::Args& args) {
     cli::Args out;
@@ -161,9 +157,9 @@ void PrintConfiguration(const TCatalogue& catalogue, const cli::OutputOptions& o
 // text the code page cannot carry, or the file that could not be written.
 bool Save(const TCatalogue& catalogue, const std::string& file, bool quiet) {
     QString problem;
-    if (SaveSettingsFile(catalogue, fileArgument(file), &problem)) {
+    if (SaveSettingsFile(catalogue, cli::ArgumentText(file), &problem)) {
         if (!quiet)
-            cli::SayWritten(fileArgument(file));
+            cli::SayWritten(cli::ArgumentText(file));
         return true;
     }
     if (!problem.isEmpty())

@@ -21,10 +21,6 @@ const char* const kUsage =
     "                                                   texts (FILE: source or .lng)\n"
     "Exit status: 0 done / no problems, 1 failed / problems found, 2 usage error.\n";
 
-QString qs(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
-}
-
 // Reads a language file or its source: a regular file of at most the size of
 // the largest language file, so that a device (/dev/zero) or a FIFO ends at
 // once with a message instead of taking all memory or waiting for ever.
@@ -63,8 +59,8 @@ int build(const cli::Args& args) {
         return cli::usageError("lang build: " + error, kUsage);
     if (options.positional.size() != 2)
         return cli::usageError("lang build needs SOURCE and OUT", kUsage);
-    const QString source = qs(options.positional[0]);
-    const QString target = qs(options.positional[1]);
+    const QString source = cli::ArgumentText(options.positional[0]);
+    const QString target = cli::ArgumentText(options.positional[1]);
     QByteArray text;
     if (!readWhole(source, text))
         return cli::Failed;
@@ -99,7 +95,7 @@ int build(const cli::Args& args) {
 int dump(const cli::Args& args) {
     if (args.size() != 1)
         return cli::usageError("lang dump needs one FILE.lng", kUsage);
-    const QString path = qs(args[0]);
+    const QString path = cli::ArgumentText(args[0]);
     QByteArray bytes;
     if (!readWhole(path, bytes))
         return cli::Failed;
@@ -120,7 +116,7 @@ int dump(const cli::Args& args) {
 int check(const cli::Args& args) {
     if (args.size() != 1)
         return cli::usageError("lang check needs one FILE", kUsage);
-    const QString path = qs(args[0]);
+    const QString path = cli::ArgumentText(args[0]);
     QByteArray bytes;
     if (!readWhole(path, bytes))
         return cli::Failed;

@@ -47,12 +47,8 @@ const std::string kUsage =
                 "Exit status: dump 0 done, 1 file unreadable; diff 0 equal, 1 different,\n"
                 "2 file unreadable; both 2 on a usage error.\n");
 
-QString qs(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
-}
-
 bool load(const std::string& path, TPacketArray& packets) {
-    TSettingsFileRead read = ReadSettingsFile(qs(path));
+    TSettingsFileRead read = ReadSettingsFile(cli::ArgumentText(path));
     if (read.Ok()) {
         packets = std::move(read.Blocks);
         return true;
@@ -197,8 +193,8 @@ int diff(const cli::Args& args) {
     std::optional<FilePages> console;
     if (options.shown.output != cli::Output::Raw)
         console.emplace();
-    return cli::PrintSettingsDiff(a, b, {options.shown, options.model, options.version, qs(options.files[0]),
-                                         qs(options.files[1])});
+    return cli::PrintSettingsDiff(a, b, {options.shown, options.model, options.version, cli::ArgumentText(options.files[0]),
+                                         cli::ArgumentText(options.files[1])});
 }
 
 int nstCommand(const cli::Args& args) {

@@ -47,10 +47,6 @@ const char* const kUsage =
     "Exit status 0 on success, 1 when an input is refused or the file cannot be\n"
     "written (the reason is printed, and no PDF is written), 2 for bad arguments.\n";
 
-QString Arg(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
-}
-
 // -i and -o stand for --input and --output.
 cli::Args LongOptions(const cli::Args& args) {
     cli::Args out;
@@ -78,7 +74,7 @@ std::optional<int> Parse(const cli::Args& args, ReportOptions& out) {
     for (const auto& [name, value] : options.values)
         if (value.empty() && name != "show-secrets")
             return cli::usageError("option --" + name + " needs a value", kUsage);
-    const auto get = [&](const char* name) { return Arg(options.get(name)); };
+    const auto get = [&](const char* name) { return cli::ArgumentText(options.get(name)); };
     out.input = get("input");
     out.model = get("model");
     out.version = get("version");
